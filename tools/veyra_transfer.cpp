@@ -9,7 +9,6 @@
 
 #include "exchange/ExchangeCommands.h"
 #include "exchange/Paths.h"
-#include "exchange/RowsChecksum.h"
 #include "exchange/TransferLog.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"

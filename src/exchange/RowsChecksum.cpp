@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "store/Error.h"
+#include "store/Schema.h"
 #include "store/Statement.h"
 
 namespace exchange {
@@ -22,20 +23,6 @@ QStringList registerTables() {
 
 QString checksumKey() {
     return QStringLiteral("rows_checksum");
-}
-
-QString quoted(const QString& name) {
-    return '"' + QString(name).replace('"', "\"\"") + '"';
-}
-
-QStringList visibleColumns(sqlite3* db, const QString& table) {
-    store::Statement st(db, "SELECT name, hidden FROM pragma_table_xinfo(?)");
-    st.bind({table});
-    QStringList names;
-    while (st.step())
-        if (st.value(1).toInt() == 0) names.append(st.value(0).toString());
-    st.reset();
-    return names;
 }
 
 namespace {
@@ -238,13 +225,13 @@ qint64 RowsHasher::table(sqlite3* db, const QString& table, sqlite3_stmt* from, 
     if (from) {
         n = sqlite3_column_count(from);
     } else {
-        const QStringList cols = visibleColumns(db, table);
+        const QStringList cols = store::visibleColumns(db, table);
         if (cols.isEmpty()) throw store::Error(QString("no such table: %1").arg(table));
         QStringList list;
-        for (const QString& c : cols) list.append(quoted(c));
+        for (const QString& c : cols) list.append(store::quoteIdentifier(c));
         beginTable(table, cols);
-        own = std::make_unique<store::Statement>(
-            db, "SELECT " + list.join(", ") + " FROM main." + quoted(table) + " ORDER BY rowid");
+        own = std::make_unique<store::Statement>(db, "SELECT " + list.join(", ") + " FROM main." +
+                                                         store::quoteIdentifier(table) + " ORDER BY rowid");
         from = own->handle();
         n = int(cols.size());
     }
@@ -276,9 +263,7 @@ QString rowsChecksum(sqlite3* db, const RowsProgress& progress) {
     if (progress) {
         for (const QString& table : registerTables()) {
             try {
-                store::Statement c(db, "SELECT count(*) FROM main." + quoted(table));
-                if (c.step()) total += sqlite3_column_int64(c.handle(), 0);
-                c.reset();
+                total += store::countRows(db, table);
             } catch (const store::Error&) {
                 // the reading below reports it
             }

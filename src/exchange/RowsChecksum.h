@@ -72,10 +72,4 @@ class RowsHasher {
 // The checksum recorded in the file's veyra_meta; empty when there is none.
 QString storedChecksum(sqlite3* db);
 
-// Ordinary (not generated, not hidden) columns of a table, in order.
-QStringList visibleColumns(sqlite3* db, const QString& table);
-
-// A table or column name as an SQL identifier.
-QString quoted(const QString& name);
-
 }  // namespace exchange

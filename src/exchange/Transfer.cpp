@@ -10,6 +10,7 @@
 #include "exchange/RowsChecksum.h"
 #include "store/Connection.h"
 #include "store/Error.h"
+#include "store/Schema.h"
 #include "store/Statement.h"
 
 namespace exchange {
@@ -67,13 +68,6 @@ int bindColumn(sqlite3_stmt* ins, int index, sqlite3_stmt* src, int i, int type,
         default:
             return sqlite3_bind_null(ins, index);
     }
-}
-
-qint64 sourceRowCount(sqlite3* db, const QString& table) {
-    store::Statement st(db, "SELECT count(*) FROM main." + quoted(table));
-    const qint64 n = st.step() ? sqlite3_column_int64(st.handle(), 0) : 0;
-    st.reset();
-    return n;
 }
 
 // The engine's column affinity for a declared type.
@@ -238,9 +232,10 @@ class Transfer::TargetRows {
         if (firstInsert == 1 ? alias_ != 0 : alias_ >= 0) ok_ = false;
         if (!ok_) return;
         QStringList list;
-        for (const QString& n : names) list.append(quoted(n));
+        for (const QString& n : names) list.append(store::quoteIdentifier(n));
         readBack_ = std::make_unique<store::Statement>(
-            target, "SELECT " + list.join(", ") + " FROM main." + quoted(table) + " WHERE rowid = ?");
+            target,
+            "SELECT " + list.join(", ") + " FROM main." + store::quoteIdentifier(table) + " WHERE rowid = ?");
         hasher_.beginTable(table, names);
     }
     bool ok() const { return ok_; }
@@ -387,7 +382,8 @@ void Transfer::flush() {
 
 std::optional<bool> Transfer::keysOnlyThisRuns(const QString& table, const QString& keyColumn) {
     // Only a table that holds nothing yet: every key in it is one this run wrote.
-    if (target_.scalar("SELECT EXISTS (SELECT 1 FROM main." + quoted(table) + ")").toInt() != 0) return {};
+    if (target_.scalar("SELECT EXISTS (SELECT 1 FROM main." + store::quoteIdentifier(table) + ")").toInt() != 0)
+        return {};
     // And only text compared as text (ASCII letters in either case at most):
     // a numeric column would find "01" equal to "1".
     const char* type = nullptr;
@@ -405,7 +401,9 @@ std::optional<bool> Transfer::keysOnlyThisRuns(const QString& table, const QStri
 
 bool Transfer::targetsEmpty() {
     for (const QString& t : registerTables())
-        if (target_.scalar("SELECT EXISTS (SELECT 1 FROM main." + quoted(t) + ")").toInt() != 0) return false;
+        if (target_.scalar("SELECT EXISTS (SELECT 1 FROM main." + store::quoteIdentifier(t) + ")").toInt() !=
+            0)
+            return false;
     // Nothing may change a row after it is written.
     return target_.scalar("SELECT count(*) FROM main.sqlite_schema WHERE type = 'trigger'").toInt() == 0;
 }
@@ -413,7 +411,7 @@ bool Transfer::targetsEmpty() {
 void Transfer::transferTable(const TablePlan& plan) {
     const QList<store::Column>& targetCols = target_.tableColumns(plan.table);
     const int n = int(targetCols.size());
-    const QStringList sourceCols = visibleColumns(source_, plan.table);
+    const QStringList sourceCols = store::visibleColumns(source_, plan.table);
     if (sourceCols.isEmpty()) throw store::Error(QString("no such table: %1").arg(plan.table));
     if (sourceCols.size() < n)
         throw store::Error(QString("来源数据表 %1 只有 %2 列，本地库需要 %3 列")
@@ -425,14 +423,14 @@ void Transfer::transferTable(const TablePlan& plan) {
     // The source's rows are read whole when they are hashed.
     const int readCols = sourceRows_ ? int(sourceCols.size()) : n;
     QStringList selectList, insertCols, marks;
-    for (int i = 0; i < readCols; ++i) selectList.append(quoted(sourceCols[i]));
+    for (int i = 0; i < readCols; ++i) selectList.append(store::quoteIdentifier(sourceCols[i]));
     const int firstInsert = plan.serialPos == 0 ? 0 : 1;
     for (int i = firstInsert; i < n; ++i) {
-        insertCols.append(quoted(targetCols[i].name));
+        insertCols.append(store::quoteIdentifier(targetCols[i].name));
         marks.append("?");
     }
-    store::Statement read(
-        source_, "SELECT " + selectList.join(", ") + " FROM main." + quoted(plan.table) + " ORDER BY rowid");
+    store::Statement read(source_, "SELECT " + selectList.join(", ") + " FROM main." +
+                                       store::quoteIdentifier(plan.table) + " ORDER BY rowid");
     if (sourceRows_) sourceRows_->beginTable(plan.table, sourceCols);
     store::Statement check(target_.handle(), QString::fromLatin1(plan.checkSql));
     std::unique_ptr<store::Statement> lookup, checkAndLookup;
@@ -446,7 +444,7 @@ void Transfer::transferTable(const TablePlan& plan) {
     // journals every page it touches, row after row; and an insert that lets
     // the key's uniqueness skip a duplicate (ON CONFLICT DO NOTHING, OR
     // IGNORE) tests the row's values first and uses up a serial for it.
-    store::Statement insert(target_.handle(), "INSERT INTO " + quoted(plan.table) + " (" +
+    store::Statement insert(target_.handle(), "INSERT INTO " + store::quoteIdentifier(plan.table) + " (" +
                                                   insertCols.join(", ") + ") VALUES (" + marks.join(", ") +
                                                   ")");
     std::optional<TargetRows> written;
@@ -463,7 +461,7 @@ void Transfer::transferTable(const TablePlan& plan) {
     const QByteArray cancelLine = EncodedLines::encode(plan.cancelLine);
     const int duplicateChars = int(plan.duplicateLine.size()), cancelChars = int(plan.cancelLine.size());
 
-    const qint64 total = sourceRowCount(source_, plan.table);
+    const qint64 total = store::countRows(source_, plan.table);
     std::optional<WrittenKeys> writtenKeys;
     const std::optional<bool> foldCase = keysOnlyThisRuns(plan.table, targetCols[plan.keyPos].name);
     if (plan.reg == Register::Persons) {

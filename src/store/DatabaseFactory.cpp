@@ -10,6 +10,7 @@
 #include "store/Connection.h"
 #include "store/Csv.h"
 #include "store/Error.h"
+#include "store/Schema.h"
 #include "store/Statement.h"
 
 namespace store {
@@ -72,11 +73,11 @@ void loadCodeTables(Connection& c, const QString& dir) {
     for (const CodeTableCsv& table : codeTableFiles(dir)) {
         QStringList cols, marks;
         for (const QString& h : table.columns) {
-            cols.append('"' + QString(h).replace('"', "\"\"") + '"');
+            cols.append(quoteIdentifier(h));
             marks.append("?");
         }
-        Statement st(c.handle(), "INSERT INTO \"" + QString(table.table).replace('"', "\"\"") + "\" (" +
-                                     cols.join(", ") + ") VALUES (" + marks.join(", ") + ")");
+        Statement st(c.handle(), "INSERT INTO " + quoteIdentifier(table.table) + " (" + cols.join(", ") +
+                                     ") VALUES (" + marks.join(", ") + ")");
         for (const QStringList& row : table.rows) {
             QVariantList params;
             for (const QString& v : row) params.append(v);

@@ -5,6 +5,7 @@
 
 #include "store/Connection.h"
 #include "store/Error.h"
+#include "store/Schema.h"
 
 namespace store {
 
@@ -26,10 +27,6 @@ const QList<KeyColumns>& keyColumns() {
 
 const char* const kPendingPrefix = "pending_unique:";
 const char* const kToldKey = "key_collisions_told";
-
-QString quote(const QString& name) {
-    return '"' + QString(name).replace('"', "\"\"") + '"';
-}
 
 QString meta(Connection& c, const QString& key) {
     return c.scalar("SELECT value FROM veyra_meta WHERE key = ?", {key}).toString();
@@ -75,7 +72,7 @@ QString columnCollation(Connection& c, const QString& table, const QString& colu
 
 // Spellings of a column that its own rule makes equal to another stored one.
 QList<KeyCollision> collisionsOf(Connection& c, const QString& table, const QString& column, bool caseOnly) {
-    const QString t = quote(table), col = quote(column);
+    const QString t = quoteIdentifier(table), col = quoteIdentifier(column);
     // GROUP BY and IN follow the column's rule, so these are the groups the
     // rule merges; caseOnly leaves out values stored twice in the same spelling.
     const QString having = caseOnly ? "count(DISTINCT " + col + " COLLATE BINARY) > 1" : "count(*) > 1";
@@ -146,7 +143,8 @@ void upgradeFrom1(Connection& c) {
          c.select("SELECT type, name, sql FROM sqlite_master WHERE type IN ('view', 'trigger') "
                   "AND sql IS NOT NULL ORDER BY rowid"))
         dependents.append({r[0].toString(), r[1].toString(), r[2].toString()});
-    for (const Named& d : dependents) c.executeScript("DROP " + d.type.toUpper() + " " + quote(d.name) + ";");
+    for (const Named& d : dependents)
+        c.executeScript("DROP " + d.type.toUpper() + " " + quoteIdentifier(d.name) + ";");
     const bool haveSequence = tableExists(c, "sqlite_sequence");
 
     for (const KeyColumns& k : keyColumns()) {
@@ -161,25 +159,23 @@ void upgradeFrom1(Connection& c) {
         const QVariant sequence =
             haveSequence ? c.scalar("SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE", {table})
                          : QVariant();
-        const qint64 rows = c.scalar("SELECT count(*) FROM " + quote(table)).toLongLong();
+        const qint64 rows = countRows(c.handle(), table);
         QStringList cols;
-        for (const QVariantList& r : c.select("SELECT name FROM pragma_table_info(?) ORDER BY cid", {table}))
-            cols.append(quote(r[0].toString()));
+        for (const QString& name : visibleColumns(c.handle(), table)) cols.append(quoteIdentifier(name));
 
         const QString old = table + "__format1";
-        c.executeScript("ALTER TABLE " + quote(table) + " RENAME TO " + quote(old) + ";");
+        c.executeScript("ALTER TABLE " + quoteIdentifier(table) + " RENAME TO " + quoteIdentifier(old) + ";");
         c.executeScript(newSql + ";");
-        c.execute("INSERT INTO " + quote(table) + " (rowid, " + cols.join(", ") + ") SELECT rowid, " +
-                  cols.join(", ") + " FROM " + quote(old) + " ORDER BY rowid");
-        c.executeScript("DROP TABLE " + quote(old) + ";");
+        c.execute("INSERT INTO " + quoteIdentifier(table) + " (rowid, " + cols.join(", ") +
+                  ") SELECT rowid, " + cols.join(", ") + " FROM " + quoteIdentifier(old) + " ORDER BY rowid");
+        c.executeScript("DROP TABLE " + quoteIdentifier(old) + ";");
         if (!sequence.isNull()) {
             // The counter never goes back: serials of deleted rows stay unused.
             if (c.execute("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?", {sequence, table}) ==
                 0)
                 c.execute("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)", {table, sequence});
         }
-        if (c.scalar("SELECT count(*) FROM " + quote(table)).toLongLong() != rows)
-            throw Error(QString("升级数据表 %1 时行数不符").arg(table));
+        if (countRows(c.handle(), table) != rows) throw Error(QString("升级数据表 %1 时行数不符").arg(table));
         for (const QString& col : k.columns)
             if (columnCollation(c, table, col).compare("NOCASE", Qt::CaseInsensitive) != 0)
                 throw Error(QString("升级后数据表 %1 的列 %2 仍区分大小写").arg(table, col));
@@ -215,7 +211,7 @@ QList<KeyCollision> applyPendingKeys(Connection& c) {
             continue;
         }
         Transaction t(c);
-        c.executeScript("DROP INDEX " + quote(name) + ";");
+        c.executeScript("DROP INDEX " + quoteIdentifier(name) + ";");
         c.executeScript(p[1].toString() + ";");
         c.execute("DELETE FROM veyra_meta WHERE key = ?", {key});
         t.commit();

@@ -4,6 +4,7 @@
 
 #include "store/Connection.h"
 #include "store/Error.h"
+#include "store/Schema.h"
 #include "store/Statement.h"
 
 namespace store {
@@ -77,9 +78,7 @@ void StoredQuery::setFilter(const QString& filterText) {
 
 QString StoredQuery::effectiveSql(QVariantList* params) const {
     params->clear();
-    QString view = name_;
-    view.replace('"', "\"\"");
-    QString sql = "SELECT * FROM \"" + view + "\"";
+    QString sql = "SELECT * FROM " + quoteIdentifier(name_);
     if (filtered_ && !filterColumn_.isEmpty()) {
         // Unquoted on purpose: the name is a plain identifier (checked when set),
         // and a quoted unknown name would silently become a string literal.

@@ -7,16 +7,11 @@
 #include "store/Connection.h"
 #include "store/Error.h"
 #include "store/Format.h"
+#include "store/Schema.h"
 #include "store/Statement.h"
 
 namespace store {
 namespace {
-
-QString quoteIdent(const QString& s) {
-    QString q = s;
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
-}
 
 // noCase: the column compares text without regard to ASCII letter case, as the engine did.
 bool sameValue(const QVariant& a, const QVariant& b, bool noCase) {
@@ -40,7 +35,7 @@ Table::Table(Connection* connection, const QString& tableName, QObject* parent)
 Table::~Table() = default;
 
 QString Table::quotedTable() const {
-    return quoteIdent(tableName_);
+    return quoteIdentifier(tableName_);
 }
 
 qint64 Table::currentRowId() const {
@@ -137,7 +132,7 @@ int Table::doPost(bool inserting, int row, const QVariantList& buffer, const QBi
     for (int i = 0; i < columns_.size(); ++i) {
         if (columns_[i].kind == Column::Kind::Serial) continue;  // the database assigns it
         if (!assigned.testBit(i)) continue;
-        names.append(quoteIdent(columns_[i].name));
+        names.append(quoteIdentifier(columns_[i].name));
         params.append(buffer.value(i));
     }
     if (inserting) {
@@ -186,7 +181,7 @@ QList<int> Table::findRows(int column, const QVariant& value, bool firstOnly) co
     // The first hit is learnt alone; all hits are positions among all rows.
     if (!firstOnly) learnAllRows();
     QList<int> hits;
-    const QString col = quoteIdent(columns_[column].name);
+    const QString col = quoteIdentifier(columns_[column].name);
     const QString sql =
         value.isNull()
             ? "SELECT rowid FROM " + quotedTable() + " WHERE " + col + " IS NULL ORDER BY rowid"

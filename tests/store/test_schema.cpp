@@ -3,6 +3,7 @@
 #include "store/Connection.h"
 #include "store/Error.h"
 #include "store/Query.h"
+#include "store/Schema.h"
 #include "support/TestSupport.h"
 
 using testing_support::WorkDir;
@@ -13,6 +14,28 @@ QStringList columnNames(store::Connection& c, const QString& table) {
     QStringList names;
     for (const store::Column& col : c.tableColumns(table)) names.append(col.name);
     return names;
+}
+
+// Names as a file from elsewhere may spell them: quotes, blanks, a keyword. The
+// helpers every statement builder uses must reach exactly that table, and a
+// generated column (which would run an expression from the file) is not listed.
+TEST(Schema, NamesBecomeIdentifiersAndTablesAreListedAndCounted) {
+    WorkDir w;
+    store::Connection c;
+    c.open(w.database());
+    for (const QString& table : {QStringLiteral("a\"b"), QStringLiteral("select"), QStringLiteral("名 单")}) {
+        SCOPED_TRACE(table.toStdString());
+        const QString t = store::quoteIdentifier(table);
+        c.executeScript("CREATE TABLE " + t + " (x TEXT, " + store::quoteIdentifier("y\"") +
+                        " INTEGER, z AS (x || 1));");
+        c.execute("INSERT INTO " + t + " (x) VALUES (?)", {"1"});
+        c.execute("INSERT INTO " + t + " (x) VALUES (?)", {"2"});
+        EXPECT_EQ(store::visibleColumns(c.handle(), table), QStringList({"x", "y\""}));
+        EXPECT_EQ(store::countRows(c.handle(), table), 2);
+    }
+    EXPECT_EQ(store::quoteIdentifier("a\"b"), "\"a\"\"b\"");
+    EXPECT_TRUE(store::visibleColumns(c.handle(), "no_such_table").isEmpty());
+    EXPECT_THROW(store::countRows(c.handle(), "no_such_table"), store::Error);
 }
 
 TEST(Schema, RegisterTablesHaveTheirColumnsInOrder) {
