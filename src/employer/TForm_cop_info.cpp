@@ -8,6 +8,7 @@
 #include <QTabBar>
 
 #include "app/globals/Globals.h"
+#include "employer/EmployerRules.h"
 #include "employer/FeePeriod.h"
 #include "reports/TForm_print1.h"
 #include "store/DatabaseFactory.h"
@@ -23,8 +24,8 @@ TForm_cop_info::TForm_cop_info(QWidget* parent) : QDialog(parent) {
                    Qt::WindowCloseButtonHint);
 
     ADOConnection1.open(store::workingDatabasePath());
-    ADOTable_corporation = new store::Table(&ADOConnection1, "M_CORPORATION", this);
-    ADOQuery1 = new store::Query(&ADOConnection1, this);
+    repository_ = std::make_unique<employer::Repository>(ADOConnection1);
+    ADOTable_corporation = &repository_->table();
 
     auto query = [this](const char* name, const char* sql) {
         auto* q = new store::Query(&ADOConnection1, this);
@@ -166,51 +167,129 @@ void TForm_cop_info::ensureEditing() {
 }
 
 void TForm_cop_info::setFieldValues() {
-    ensureEditing();
-    store::Table* t = ADOTable_corporation;
-    t->setValue("SSN", Edit_BXDJZBM->text());
-    if (!DBLookupComboBox_jfdq->text().isEmpty()) {
-        const QString code = DBLookupComboBox_jfdq->code();
-        t->setValue("FEEAREACODE", code);
-        t->setValue("SSREGORG", code);
-    } else {
-        t->setValue("FEEAREACODE", QString());
-    }
-    const QList<std::pair<const char*, ui::DBLookupComboBox*>> coded = {
-        {"PAYAREA", DBLookupComboBox_ZFDQ},         {"FEETYPE", DBLookupComboBox_JFXS},
-        {"CORPTYPE", DBLookupComboBox_dwlx},        {"BELONG", DBLookupComboBox_lsgx},
-        {"ECOTYPE", DBLookupComboBox_jjlx},         {"TRADEPROPERTY", DBLookupComboBox_hyxz},
-        {"TRADECODE", DBLookupComboBox_hydm},       {"TRADE", DBLookupComboBox_hyxt},
-        {"INCOLICENSETYPE", DBLookupComboBox_ZZLX}, {"DELEGATECORPTYPE", DBLookupComboBox_dwlb},
-        {"FEEBANK", DBLookupComboBox_khyh},         {"PAYBANK", DBLookupComboBox_ZFKHYHMC},
-        {"DISTRICTCODE", DBLookupComboBox_SSXZQ}};
-    for (const auto& [column, list] : coded) t->setValue(column, list->code());
-
-    const QString word = DBLookupComboBox_JFZQ->text();
-    if (const auto months = feeperiod::monthsForWord(word)) {
-        t->setValue("FEEPERIOD", *months);
-    } else if (word == feeperiod::kIrregular) {
-        // Digits only by the key rule; the column refuses what is no whole number.
-        t->setValue("FEEPERIOD", Edit_BDQJFYS->text());
-    }
-
-    t->setValue("FEEMETHOD", DBLookupComboBox_jffs->code());
-    t->setValue("SRETFLAG", DBLookupComboBox_lxxsbz->code());
-    t->setValue("CORPSRETFEETYPE", DBLookupComboBox_lxjffs->code());
-    t->setValue("ZGCCORP", DBLookupComboBox_ISZGC->code());
+    repository_->setFieldValues(record());
 }
 
-QString TForm_cop_info::retireFlagName(const QString& sretFlag, const QString& feeType) const {
-    if (sretFlag.isEmpty()) return {};
-    const QString name = ADOQuery_lxxsbz->lookup("CODE", sretFlag, "NAME").toString();
-    // Both rows carry code 1, so the code alone always names "享受". A saved
-    // "享受" always has a payment method (the save requires it), and "不享受"
-    // never has one (choosing it empties the method).
-    const QString notEntitled = QStringLiteral("不享受");
-    if (name == QStringLiteral("享受") && feeType.isEmpty() &&
-        !ADOQuery_lxxsbz->lookup("NAME", notEntitled, "NAME").isNull())
-        return notEntitled;
-    return name;
+employer::Record TForm_cop_info::record() const {
+    auto choice = [](const ui::DBLookupComboBox* l) { return employer::Choice{l->code(), l->text()}; };
+    auto stored = [this](const char* column) {
+        const store::Table* t = ADOTable_corporation;
+        return t->isOpen() ? t->value(QString::fromLatin1(column)).toString() : QString();
+    };
+    employer::Record r;
+    r.ssn = Edit_BXDJZBM->text();
+    r.name = DBEdit_DWMC->text();
+    r.tel = DBEdit_DWDH->text();
+    r.address = DBEdit_DWDZ->text();
+    r.zip = DBEdit_DWYB->text();
+    r.delegateName = DBEdit_FRXM->text();
+    r.delegateIdNo = DBEdit_FRSFZ->text();
+    r.delegateTel = DBEdit_FRDH->text();
+    r.feeManager = DBEdit_ZGYXM->text();
+    r.feeManagerTel = DBEdit_ZGYDH->text();
+    r.feeBankAccName = DBEdit_KHHM->text();
+    r.feeBankAccount = DBEdit_YHZH->text();
+    r.orgCode = DBEdit_ZZJGDM->text();
+    r.shortName = DBEdit_DWJC->text();
+    r.superiorSsn = DBEdit_EJDJZBM->text();
+    // Dates as the row holds them (the masked text is no date).
+    r.licensedDate = stored("LICENSEDDATE");
+    r.incoLicenseDate = stored("INCOLICENSEDATE");
+    r.approveDate = stored("APPROVEDATE");
+    r.feeArea = choice(DBLookupComboBox_jfdq);
+    r.payArea = choice(DBLookupComboBox_ZFDQ);
+    r.feeType = choice(DBLookupComboBox_JFXS);
+    r.corpType = choice(DBLookupComboBox_dwlx);
+    r.belong = choice(DBLookupComboBox_lsgx);
+    r.ecoType = choice(DBLookupComboBox_jjlx);
+    r.tradeProperty = choice(DBLookupComboBox_hyxz);
+    r.tradeCode = choice(DBLookupComboBox_hydm);
+    r.trade = choice(DBLookupComboBox_hyxt);
+    r.incoLicenseType = choice(DBLookupComboBox_ZZLX);
+    r.delegateCorpType = choice(DBLookupComboBox_dwlb);
+    r.feeBank = choice(DBLookupComboBox_khyh);
+    r.payBank = choice(DBLookupComboBox_ZFKHYHMC);
+    r.district = choice(DBLookupComboBox_SSXZQ);
+    r.feeMethod = choice(DBLookupComboBox_jffs);
+    r.retireFlag = choice(DBLookupComboBox_lxxsbz);
+    r.retireFeeType = choice(DBLookupComboBox_lxjffs);
+    r.zgc = choice(DBLookupComboBox_ISZGC);
+    r.feePeriod = choice(DBLookupComboBox_JFZQ);
+    r.feeBankCode = Edit_KHYHDM->text();
+    r.payBankCode = Edit_ZFKHYHDM->text();
+    r.irregularMonths = Edit_BDQJFYS->text();
+    return r;
+}
+
+QWidget* TForm_cop_info::controlFor(employer::Field field) const {
+    using F = employer::Field;
+    switch (field) {
+        case F::Ssn:
+            return Edit_BXDJZBM;
+        case F::FeeArea:
+            return DBLookupComboBox_jfdq;
+        case F::Name:
+            return DBEdit_DWMC;
+        case F::Tel:
+            return DBEdit_DWDH;
+        case F::Address:
+            return DBEdit_DWDZ;
+        case F::Zip:
+            return DBEdit_DWYB;
+        case F::DelegateName:
+            return DBEdit_FRXM;
+        case F::DelegateIdNo:
+            return DBEdit_FRSFZ;
+        case F::DelegateTel:
+            return DBEdit_FRDH;
+        case F::FeeManager:
+            return DBEdit_ZGYXM;
+        case F::FeeManagerTel:
+            return DBEdit_ZGYDH;
+        case F::CorpType:
+            return DBLookupComboBox_dwlx;
+        case F::Belong:
+            return DBLookupComboBox_lsgx;
+        case F::FeeBank:
+            return DBLookupComboBox_khyh;
+        case F::FeeBankAccName:
+            return DBEdit_KHHM;
+        case F::FeeBankAccount:
+            return DBEdit_YHZH;
+        case F::OrgCode:
+            return DBEdit_ZZJGDM;
+        case F::ShortName:
+            return DBEdit_DWJC;
+        case F::DelegateCorpType:
+            return DBLookupComboBox_dwlb;
+        case F::LicensedDate:
+            return DBEdit_DJZFZRQ;
+        case F::IncoLicenseDate:
+            return DBEdit_FZRQ;
+        case F::ApproveDate:
+            return DBEdit_PZRQ;
+        case F::EcoType:
+            return DBLookupComboBox_jjlx;
+        case F::Zgc:
+            return DBLookupComboBox_ISZGC;
+        case F::TradeProperty:
+            return DBLookupComboBox_hyxz;
+        case F::TradeCode:
+            return DBLookupComboBox_hydm;
+        case F::SuperiorSsn:
+            return DBEdit_EJDJZBM;
+        case F::FeeMethod:
+            return DBLookupComboBox_jffs;
+        case F::RetireFlag:
+            return DBLookupComboBox_lxxsbz;
+        case F::RetireFeeType:
+            return DBLookupComboBox_lxjffs;
+        case F::FeePeriod:
+            return DBLookupComboBox_JFZQ;
+        case F::IrregularMonths:
+            return Edit_BDQJFYS;
+    }
+    return nullptr;
 }
 
 void TForm_cop_info::getFieldValues() {
@@ -250,7 +329,10 @@ void TForm_cop_info::getFieldValues() {
     DBLookupComboBox_JFZQ->setValue(word);
 
     DBLookupComboBox_jffs->setValue(nameFor(ADOQuery_jffs, stored("FEEMETHOD")));
-    DBLookupComboBox_lxxsbz->setValue(retireFlagName(stored("SRETFLAG"), stored("CORPSRETFEETYPE")));
+    const QString flag = stored("SRETFLAG");
+    DBLookupComboBox_lxxsbz->setValue(employer::retireFlagName(
+        flag, stored("CORPSRETFEETYPE"), nameFor(ADOQuery_lxxsbz, flag),
+        !ADOQuery_lxxsbz->lookup("NAME", QStringLiteral("不享受"), "NAME").isNull()));
     DBLookupComboBox_lxjffs->setValue(nameFor(ADOQuery_lxjffs, stored("CORPSRETFEETYPE")));
     DBLookupComboBox_ISZGC->setValue(nameFor(ADOTable_ISZGC, stored("ZGCCORP")));
 
@@ -261,26 +343,14 @@ void TForm_cop_info::getFieldValues() {
     Edit_ZFKHYHDM->setText(payBank.isEmpty() ? QString()
                                              : ADOTable_ZFKHYH->lookup("NAME", payBank, "CODE").toString());
 
-    ADOQuery1->runQuery("select ssn,name,orgcode from M_corporation where ssn = ?",
-                        {DBEdit_EJDJZBM->text().trimmed()});
-    if (ADOQuery1->recordCount() > 0) {
-        Edit_EJGSMC->setText(ADOQuery1->value("name").toString());
-        Edit_EJGSZZJGDM->setText(ADOQuery1->value("orgcode").toString());
+    if (const auto superior = repository_->find(DBEdit_EJDJZBM->text().trimmed())) {
+        Edit_EJGSMC->setText(superior->name);
+        Edit_EJGSZZJGDM->setText(superior->orgCode);
     }
-    ADOQuery1->close();
 }
 
 void TForm_cop_info::locateRecordByBXDJZH(const QString& number) {
-    ADOTable_corporation->close();
-    ADOTable_corporation->open();
-    // Any letter case finds the employer; the spelling given first, for a register from before the
-    // key rule that may still hold the number twice.
-    const QVariant serial = ADOConnection1.scalar(
-        "select CORPSN from M_CORPORATION where SSN = ?1 "
-        "order by SSN = ?1 COLLATE BINARY desc, CORPSN limit 1",
-        {number});
-    if (serial.isNull() || !ADOTable_corporation->locate("CORPSN", serial))
-        throw store::Error(QStringLiteral("没有找到社会保险登记证编码为“%1”的单位").arg(number));
+    repository_->locate(number);
 }
 
 QString TForm_cop_info::printFilter() const {

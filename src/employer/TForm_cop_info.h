@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <functional>
+#include <memory>
 
+#include "employer/EmployerRecord.h"
+#include "employer/EmployerRepository.h"
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Table.h"
@@ -78,8 +81,7 @@ class TForm_cop_info : public QDialog {
     void ADOTable_JFZQAfterScroll();
 
     store::Connection ADOConnection1;
-    store::Table* ADOTable_corporation;
-    store::Query* ADOQuery1;  // scratch query for one-off counts and lookups
+    store::Table* ADOTable_corporation;  // the repository's table
 
     // Code lists.
     store::Query* ADOQuery_jfdq;
@@ -217,8 +219,10 @@ class TForm_cop_info : public QDialog {
     void focusControl(QWidget* control, QWidget* from = nullptr);
     // Brings a page to the front without raising any exit handler.
     void showPage(QWidget* page);
-    // Scratch query: the first column of the first row as a whole number.
-    int scratchCount(const QString& sql, const QVariantList& params);
+    // The employer as the screen shows it (bound fields, lookups, plain fields).
+    employer::Record record() const;
+    // The control a finding sends the operator to.
+    QWidget* controlFor(employer::Field field) const;
     // Bank chosen by its code (the "&" rule).
     void bankCodeExit(QLineEdit* codeField, ui::DBLookupComboBox* bank, store::Dataset* banks);
     // Empties a bound field without marking the row changed when it is empty already.
@@ -231,12 +235,11 @@ class TForm_cop_info : public QDialog {
     void ensureEditing();
     void printWith(const std::function<void(const QString& filter)>& call);
     QString printFilter() const;
-    // "不享受" and "享受" share code 1: the pair of stored columns tells them apart.
-    QString retireFlagName(const QString& sretFlag, const QString& feeType) const;
     void setGreyed(QWidget* w, bool greyed);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    std::unique_ptr<employer::Repository> repository_;
     QHash<QWidget*, void (TForm_cop_info::*)()> exitHandlers_;
     // A page-advance control reached by Tab/Enter, acted on once the focus
     // change is complete.

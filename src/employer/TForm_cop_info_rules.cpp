@@ -4,9 +4,9 @@
 #include <QFocusEvent>
 
 #include "app/globals/Globals.h"
+#include "employer/EmployerRules.h"
 #include "employer/TForm_cop_info.h"
 #include "person/IdCardCheck.h"
-#include "store/Format.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
 
@@ -98,13 +98,6 @@ void TForm_cop_info::focusControl(QWidget* control, QWidget* from) {
     }
 }
 
-int TForm_cop_info::scratchCount(const QString& sql, const QVariantList& params) {
-    ADOQuery1->runQuery(sql, params);
-    const int n = ADOQuery1->recordCount() > 0 ? ADOQuery1->value(0).toInt() : 0;
-    ADOQuery1->close();
-    return n;
-}
-
 void TForm_cop_info::emptyField(ui::DBEdit* field) {
     if (!field->text().isEmpty()) field->setFieldText(QString());
 }
@@ -123,10 +116,9 @@ bool TForm_cop_info::keyRule(QWidget* target, int key, Qt::KeyboardModifiers mod
 }
 
 void TForm_cop_info::Edit_BXDJZBMExit() {
-    const QString number = Edit_BXDJZBM->text();
-    if (copInfoMode != 1 || number.isEmpty()) return;
-    if (scratchCount("select count(*) from M_corporation where ssn=?", {number}) > 0)
-        ui::dialogs().message(this, "已经存在该社保登记证号码");
+    const auto mode = copInfoMode == 1 ? employer::Mode::New : employer::Mode::Stored;
+    if (const auto warning = employer::numberWarning(Edit_BXDJZBM->text(), mode, *repository_))
+        ui::dialogs().message(this, *warning);
 }
 
 void TForm_cop_info::DBLookupComboBox_jfdqExit() {
@@ -137,9 +129,7 @@ void TForm_cop_info::DBLookupComboBox_jfdqExit() {
         return;
     }
     const QString code = ADOQuery_jfdq->recNo() >= 0 ? ADOQuery_jfdq->value(0).toString() : QString();
-    ADOQuery1->runQuery("select * from d_regorg where code = ?", {code});
-    Edit_SBDJJG->setText(ADOQuery1->recordCount() > 0 ? ADOQuery1->value(1).toString() : QString());
-    ADOQuery1->close();
+    Edit_SBDJJG->setText(repository_->registrationAuthority(code));
     DBLookupComboBox_ZFDQ->setValue(DBLookupComboBox_jfdq->text());
 }
 
@@ -148,12 +138,9 @@ void TForm_cop_info::DBLookupComboBox_khyhExit() {
 }
 
 void TForm_cop_info::bankCodeExit(QLineEdit* codeField, ui::DBLookupComboBox* bank, store::Dataset* banks) {
-    QString code = codeField->text().trimmed();
+    const QString code = employer::bankCodeAsLeft(codeField->text());
     codeField->setText(code);
     if (code.isEmpty()) return;
-    // Codes shorter than six characters are kept with a trailing "&".
-    if (code.size() < 6 && !code.endsWith(QLatin1Char('&'))) code += QLatin1Char('&');
-    codeField->setText(code);
     bank->setValue(banks->lookup("CODE", code, "NAME").toString());
 }
 
@@ -198,63 +185,50 @@ bool TForm_cop_info::checkIdCard(const QString& number) {
 }
 
 void TForm_cop_info::DBEdit_EJDJZBMExit() {
-    const QString t = DBEdit_EJDJZBM->text().trimmed();
-    if (t.size() == 12) {
-        ADOQuery1->runQuery("select ssn,name,orgcode from M_corporation where ssn = ?", {t});
-        if (ADOQuery1->recordCount() == 0) {
-            ADOQuery1->close();
-            ui::dialogs().message(this, "不存在此社保登记证编码！");
+    const employer::SecondLevel s =
+        employer::secondLevelRule(DBEdit_EJDJZBM->text(), Edit_BXDJZBM->text(), *repository_);
+    if (s.found) {
+        Edit_EJGSMC->setText(s.name);
+        Edit_EJGSZZJGDM->setText(s.orgCode);
+    }
+    for (const employer::SecondLevel::Warning& w : s.warnings) {
+        ui::dialogs().message(this, w.message);
+        if (w.clearNumber) emptyField(DBEdit_EJDJZBM);
+        if (w.clearShown) {
             Edit_EJGSMC->clear();
             Edit_EJGSZZJGDM->clear();
-        } else {
-            Edit_EJGSMC->setText(ADOQuery1->value("name").toString());
-            Edit_EJGSZZJGDM->setText(ADOQuery1->value("orgcode").toString());
-            ADOQuery1->close();
         }
-    } else if (!t.isEmpty()) {
-        ui::dialogs().message(this, "请输入12位社保登记证编码");
-    }
-    const QString typed = DBEdit_EJDJZBM->text();
-    if (!typed.isEmpty() && store::sameKey(typed, Edit_BXDJZBM->text())) {
-        ui::dialogs().message(this, "二级公司社保登记证编码不应该与本公司的社保登记证编码相同");
-        emptyField(DBEdit_EJDJZBM);
-        Edit_EJGSMC->clear();
-        Edit_EJGSZZJGDM->clear();
     }
 }
 
 void TForm_cop_info::ADOQuery_dwlxAfterScroll() {
-    if (ADOQuery_dwlx->value(1).toString() != QStringLiteral("企业"))
+    if (!employer::keepsEconomicType(ADOQuery_dwlx->value(1).toString()))
         DBLookupComboBox_jjlx->setValue(QString());
 }
 
 void TForm_cop_info::ADOQuery_hyxzAfterScroll() {
     const QString nature = ADOQuery_hyxz->value(0).toString();
     ADOQuery_hydm->close();
-    ADOQuery_hydm->setSql(
-        QStringLiteral("select  *  from D_tradecode where mid(code,1,2) = ?") + " order by code", {nature});
+    ADOQuery_hydm->setSql(employer::Repository::industryCodesSql(), {nature});
     ADOQuery_hydm->open();
 }
 
 void TForm_cop_info::ADOQuery_JFXSAfterScroll() {
-    if (ADOQuery_JFXS->value(0).toString() != QStringLiteral("2")) return;
+    if (!employer::clearsSecondLevel(ADOQuery_JFXS->value(0).toString())) return;
     emptyField(DBEdit_EJDJZBM);
     Edit_EJGSMC->clear();
     Edit_EJGSZZJGDM->clear();
 }
 
 void TForm_cop_info::ADOQuery_lxxsbzAfterScroll() {
-    const QString name = ADOQuery_lxxsbz->value(1).toString();
-    if (name == QStringLiteral("不享受")) {
-        setGreyed(DBLookupComboBox_lxjffs, true);
-        DBLookupComboBox_lxjffs->setValue(QString());
-    } else if (name == QStringLiteral("享受")) {
-        setGreyed(DBLookupComboBox_lxjffs, false);
-    }
+    const auto enabled = employer::retireFeeTypeEnabled(ADOQuery_lxxsbz->value(1).toString());
+    if (!enabled) return;
+    setGreyed(DBLookupComboBox_lxjffs, !*enabled);
+    if (!*enabled) DBLookupComboBox_lxjffs->setValue(QString());
 }
 
 void TForm_cop_info::ADOTable_JFZQAfterScroll() {
-    if (ADOTable_JFZQ->value(1).toString() == QStringLiteral("不定期")) {
+    if (employer::monthsEnabled(ADOTable_JFZQ->value(1).toString())) {
         setGreyed(Edit_BDQJFYS, false);
     } else {
         setGreyed(Edit_BDQJFYS, true);

@@ -1,7 +1,5 @@
 #include "employer/TForm_cop_query.h"
 
-#include <sqlite3.h>
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <memory>
@@ -67,11 +65,8 @@ void TForm_cop_query::FormShow() {
     startShowing({Edit_BXDJZBM, Edit_DWMC});
 }
 
-void TForm_cop_query::runList(const QString& where, const QVariantList& params) {
-    // The list keeps each row's key; the grid reads the rows it shows.
-    ADOQuery_COP->runQuery("SELECT rowid FROM M_CORPORATION" + where,
-                           "SELECT SSN AS 社保登记证编码,NAME AS 单位名称 FROM M_CORPORATION WHERE rowid = ?",
-                           1, params);
+void TForm_cop_query::runList(const employer::ListQuery& q) {
+    ADOQuery_COP->runQuery(q.keys, q.row, q.keyCount, q.params);
 }
 
 QString TForm_cop_query::currentNumber() const {
@@ -81,19 +76,14 @@ QString TForm_cop_query::currentNumber() const {
 
 void TForm_cop_query::Button1Click() {
     ui::guarded(this, [this] {
-        runList({}, {});
+        runList(employer::Repository::listAll());
         showCount();
     });
 }
 
 void TForm_cop_query::Button_queryClick() {
     ui::guarded(this, [this] {
-        // The number compares without regard to letter case by the column's own rule.
-        const QString name = Edit_DWMC->text().trimmed();
-        if (!name.isEmpty())
-            runList(" WHERE SSN = ? OR name like ?", {Edit_BXDJZBM->text(), "%" + name + "%"});
-        else
-            runList(" WHERE SSN = ?", {Edit_BXDJZBM->text()});
+        runList(employer::Repository::listBy(Edit_BXDJZBM->text(), Edit_DWMC->text().trimmed()));
         showCount();
     });
 }
@@ -128,10 +118,7 @@ void TForm_cop_query::Button_deleteClick() {
         return;
     }
     ui::guarded(this, [this] {
-        const QString number = currentNumber();
-        ADOQuery_temp->runQuery("select count(*) from m_person where ssn = ?", {number});
-        const int persons = ADOQuery_temp->value(0).toInt();
-        ADOQuery_temp->close();
+        const int persons = repository_.personsOf(currentNumber());
         if (persons != 0) {
             ui::dialogs().message(this, "对不起，此条单位信息不能删除。\r\r其下已经有" +
                                             QString::number(persons) + "条职工信息。" + "\r" +
@@ -139,14 +126,7 @@ void TForm_cop_query::Button_deleteClick() {
             return;
         }
         if (!ui::dialogs().confirm(this, "删除后将不能恢复，您确定要删除吗?\r\r删除选 Yes,否则选 No")) return;
-        // The list row stands for one employer row: the number is unique, and a row without one
-        // (brought in by an import) is told apart by its name. The spelling shown is compared
-        // exactly: a register from before the key rule may still hold the number in other case
-        // for another employer.
-        ADOQuery_temp->execSql(
-            "delete from M_CORPORATION where rowid in "
-            "(select rowid from M_CORPORATION where SSN IS ? COLLATE BINARY and NAME IS ? limit 1)",
-            {ADOQuery_COP->value(0), ADOQuery_COP->value(1)});
+        repository_.removeListed(ADOQuery_COP->value(0), ADOQuery_COP->value(1));
         // Only the deleted row leaves the list; the rest is not read again.
         dropCurrentRow();
     });
@@ -173,48 +153,19 @@ void TForm_cop_query::Button2Click() {
 }
 
 void TForm_cop_query::changeNumber() {
-    enum class Outcome { Changed, InUse, Failed } outcome = Outcome::Failed;
-    QString reason;
-    try {
-        // Both updates or neither; the guard rolls back on every path but the commit.
-        store::Transaction transaction(ADOConnection1);
-        ADOQuery_temp->runQuery("SELECT COUNT(*) FROM M_corporation Where ssn = ?", {newSSN});
-        const int used = ADOQuery_temp->value(0).toInt();
-        ADOQuery_temp->close();
-        if (used > 0) {
-            outcome = Outcome::InUse;
-        } else {
-            // The employer of the list row, in the spelling shown: a register from before the
-            // key rule may still hold the number in other case for another employer.
-            const int employers = ADOQuery_temp->execSql(
-                "update M_corporation set ssn = ? where ssn = ? COLLATE BINARY", {newSSN, oldSSN});
-            // The employer may have gone since the list was read: nothing to change is no success.
-            if (employers == 0) throw store::Error("没有修改成功");
-            // Its persons, in any letter case; while another employer still holds the old number
-            // in other case, only those spelled as this employer's number are its own.
-            ADOQuery_temp->execSql(
-                "update M_person set ssn = ? where ssn = ? and "
-                "(ssn = ? COLLATE BINARY or not exists (select 1 from M_corporation where ssn = ?))",
-                {newSSN, oldSSN, oldSSN, oldSSN});
-            transaction.commit();
-            outcome = Outcome::Changed;
-        }
-    } catch (const store::Error& e) {
-        outcome = Outcome::Failed;
-        // A locked, read-only or full file: the operator can do something about it.
-        if (e.fromEngine() && e.primaryCode() != SQLITE_CONSTRAINT) reason = store::errorText(e);
-    } catch (...) {
-        outcome = Outcome::Failed;
-    }
+    using R = employer::Repository::Renumbered;
+    const employer::Repository::RenumberResult result = repository_.renumber(oldSSN, newSSN);
+    const R outcome = result.outcome;
+    const QString& reason = result.reason;
     switch (outcome) {
-        case Outcome::InUse:
+        case R::InUse:
             ui::dialogs().message(this, "您输入的新社保登记证号码已经被使用，修改未成功");
             return;
-        case Outcome::Failed:
+        case R::Failed:
             ui::dialogs().message(this,
                                   reason.isEmpty() ? QString("没有修改成功") : "没有修改成功\r\r" + reason);
             return;
-        case Outcome::Changed:
+        case R::Changed:
             break;
     }
     ui::guarded(this, [this] {

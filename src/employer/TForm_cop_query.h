@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "employer/EmployerRepository.h"
 #include "ui/LineEdit.h"
 #include "ui/QueryWindow.h"
 
@@ -40,10 +41,12 @@ class TForm_cop_query : public ui::QueryWindow {
     QLabel* StaticText3;
 
   private:
-    void runList(const QString& where, const QVariantList& params);
+    void runList(const employer::ListQuery& q);
     QString currentNumber() const;
     // One employer form (both sheets); false when printing failed.
     bool printOne(const QString& number);
     // The change of number after the dialog was confirmed.
     void changeNumber();
+
+    employer::Repository repository_{ADOConnection1};
 };
