@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "store/Choice.h"
+
 // One employer as the operator entered it, free of any window: what the
 // checks read and what a save writes into its row of M_CORPORATION.
 namespace employer {
@@ -9,14 +11,7 @@ namespace employer {
 // 1 while the employer is new (not stored yet), 2 once it is stored.
 enum class Mode { New = 1, Stored = 2 };
 
-// A coded attribute as chosen: the name shown and the code of the chosen row
-// of its code table; both empty when nothing is chosen (or the stored code is
-// not among the list's rows).
-struct Choice {
-    QString code;
-    QString name;
-    bool empty() const { return name.isEmpty(); }
-};
+using store::Choice;
 
 struct Record {
     // The registration number as typed (not trimmed).

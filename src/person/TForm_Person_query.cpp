@@ -10,22 +10,6 @@
 #include "ui/Guard.h"
 #include "ui/Modal.h"
 
-namespace {
-// Every search starts with this text; a person whose employer is not stored is never listed.
-const QString kBase = QStringLiteral(
-    "SELECT M_PERSON.psnsn as ID, M_PERSON.IDCARD AS 公民身份号码,M_PERSON.NAME AS 姓名 ,M_CORPORATION.SSN "
-    "AS "
-    "社保登记证编码,M_CORPORATION.NAME AS 单位名称 FROM M_PERSON  INNER JOIN M_CORPORATION  ON M_PERSON.SSN "
-    "= "
-    "M_CORPORATION.SSN ");
-// The same join, yielding the keys of the listed rows.
-const QString kKeys = QStringLiteral(
-    "SELECT M_PERSON.rowid, M_CORPORATION.rowid FROM M_PERSON  INNER JOIN M_CORPORATION  ON M_PERSON.SSN = "
-    "M_CORPORATION.SSN ");
-// One listed row by its keys.
-const QString kOneRow = QStringLiteral("WHERE M_PERSON.rowid = ? AND M_CORPORATION.rowid = ?");
-}  // namespace
-
 TForm_Person_query::TForm_Person_query(QWidget* parent)
     : ui::QueryWindow("Form_Person_query", "人员信息查询", "ADOQuery_PERSON",
                       QSize(696, 480) /* frame included */, parent),
@@ -86,9 +70,8 @@ QString TForm_Person_query::textOf(int row, const QString& field) const {
     return QueryWindow::textOf(row, ADOQuery_PERSON->fieldIndex(field));
 }
 
-// The list keeps each row's person and employer; the grid reads the rows it shows.
-void TForm_Person_query::runList(const QString& where, const QVariantList& params) {
-    ADOQuery_PERSON->runQuery(kKeys + where, kBase + kOneRow, 2, params);
+void TForm_Person_query::runList(const person::ListQuery& q) {
+    ADOQuery_PERSON->runQuery(q.keys, q.row, q.keyCount, q.params);
 }
 
 void TForm_Person_query::Button_queryClick() {
@@ -96,29 +79,24 @@ void TForm_Person_query::Button_queryClick() {
     showCount();
     // The first field that is not blank decides; its text is used as typed,
     // so blanks around an ID find nothing. Letter case is ignored by the columns' own rule.
-    QString where;
-    QVariantList params;
-    if (!Edit_SFZHM->text().trimmed().isEmpty()) {
-        where = " WHERE M_PERSON.IDCARD=? order by M_PERSON.psnsn";
-        params = {Edit_SFZHM->text()};
-    } else if (!Edit_BXDJZBM->text().trimmed().isEmpty()) {
-        where = " WHERE M_CORPORATION.SSN=? order by M_PERSON.psnsn";
-        params = {Edit_BXDJZBM->text()};
-    } else if (!Edit_Name->text().trimmed().isEmpty()) {
-        where = " WHERE M_PERSON.NAME like ? order by M_PERSON.psnsn";
-        params = {"%" + Edit_Name->text() + "%"};
-    } else {
+    person::ListQuery q;
+    if (!Edit_SFZHM->text().trimmed().isEmpty())
+        q = person::Repository::listByIdCard(Edit_SFZHM->text());
+    else if (!Edit_BXDJZBM->text().trimmed().isEmpty())
+        q = person::Repository::listBySsn(Edit_BXDJZBM->text());
+    else if (!Edit_Name->text().trimmed().isEmpty())
+        q = person::Repository::listByName(Edit_Name->text());
+    else
         return;
-    }
     ui::guarded(this, [&] {
-        runList("\n" + where, params);
+        runList(q);
         showCount();
     });
 }
 
 void TForm_Person_query::Button_QueryAllClick() {
     ui::guarded(this, [this] {
-        runList("order by M_PERSON.psnsn", {});
+        runList(person::Repository::listAll());
         showCount();
     });
 }
@@ -154,10 +132,7 @@ void TForm_Person_query::Button_deleteClick() {
     bool deleted = false;
     // Both rows or neither; a failed delete says nothing.
     try {
-        store::Transaction transaction(ADOConnection1);
-        ADOQuery_temp->execSql("delete from m_person where psnsn = ?", {id});
-        ADOQuery_temp->execSql("delete from M_PSNAPPOINTEDHOSPITAL where psnsn = ?", {id});
-        transaction.commit();
+        repository_.remove(id);
         deleted = true;
     } catch (...) {
     }

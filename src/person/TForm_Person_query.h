@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "person/PersonRepository.h"
 #include "ui/LineEdit.h"
 #include "ui/QueryWindow.h"
 
@@ -37,7 +38,9 @@ class TForm_Person_query : public ui::QueryWindow {
     QLabel* StaticText1;
 
   private:
-    void runList(const QString& where, const QVariantList& params);
+    void runList(const person::ListQuery& q);
     QString textOf(int row, const QString& field) const;
     bool printOne(const QString& idNumber);
+
+    person::Repository repository_{ADOConnection1};
 };

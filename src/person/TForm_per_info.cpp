@@ -20,10 +20,10 @@ TForm_per_info::TForm_per_info(QWidget* parent) : QDialog(parent) {
     setWindowTitle("个人信息查询编辑");
     ADOConnection1.open(store::workingDatabasePath());
 
-    ADOTable_PERSON = new store::Table(&ADOConnection1, "M_PERSON", this);
-    ADOTable_DDYLJG = new store::Table(&ADOConnection1, "M_PSNAPPOINTEDHOSPITAL", this);
+    repository_ = std::make_unique<person::Repository>(ADOConnection1);
+    ADOTable_PERSON = &repository_->persons();
+    ADOTable_DDYLJG = &repository_->institutions();
     ADOQuery_Corpinfo = new store::Query(&ADOConnection1, this);
-    ADOQuery1 = new store::Query(&ADOConnection1, this);
     ADOQuery_HOS = new store::Query(&ADOConnection1, this);
     ADOQuery_HOS->setSql("select code,short_name,hos_level from d_hos");
 
@@ -208,8 +208,7 @@ void TForm_per_info::Edit_SHBXDJZBMChange() {
         Edit_DWMC->clear();
         const QString ssn = Edit_SHBXDJZBM->text();
         if (ssn.trimmed().size() != 12) return;
-        ADOQuery_Corpinfo->runQuery(
-            "select corpsn,ssn,name,CorpSRetFeeType,corptype,Belong from M_corporation where ssn = ?", {ssn});
+        person::Repository::findEmployer(*ADOQuery_Corpinfo, ssn);
         if (ADOQuery_Corpinfo->recordCount() > 0) {
             Edit_DWMC->setText(ADOQuery_Corpinfo->value("name").toString());
             corpSRetFeeType_ = ADOQuery_Corpinfo->value("CorpSRetFeeType").toString();
@@ -233,25 +232,45 @@ void TForm_per_info::ClearScreen() {
 }
 
 void TForm_per_info::setFieldValues() {
-    if (!ADOTable_PERSON->isEditing()) ADOTable_PERSON->edit();
-    ADOTable_PERSON->setValue("CORPSN", corpValue("corpsn"));
-    const QList<QPair<ui::DBLookupComboBox*, const char*>> codes = {
-        {DBLookupComboBox_SEX, "SEX"},
-        {DBLookupComboBox_NATION, "NATION"},
-        {DBLookupComboBox_HYZK, "MARRIAGE"},
-        {DBLookupComboBox_HKXZ, "RESIDENTTYPE"},
-        {DBLookupComboBox_WHCD, "EDUCATION"},
-        {DBLookupComboBox_GRSF, "PSNSTATUS"},
-        {DBLookupComboBox_XZZW, "ADMINDUTY"},
-        {DBLookupComboBox_ZYJSZC, "SPECDUTY"},
-        {DBLookupComboBox_GRJSDJ, "TECHLEVEL"},
-        {DBLookupComboBox_LTXRYLB, "RETIRETYPE"},
-        {DBLookupComboBox_JFRYLB, "FEEPSNTYPE"},
-        {DBLookupComboBox_YBCBRYLB, "MEDPSNTYPE"},
-        {DBLookupComboBox_LXJFFS, "PSNSRETFEETYPE"}};
-    // An empty choice, or one the list no longer holds, stores an empty column.
-    for (const auto& [box, column] : codes) ADOTable_PERSON->setValue(column, box->code());
-    ADOTable_PERSON->setValue("SSN", Edit_SHBXDJZBM->text());
+    repository_->setFieldValues(record());
+}
+
+person::Record TForm_per_info::record() const {
+    auto choice = [](const ui::DBLookupComboBox* l) { return person::Choice{l->code(), l->text()}; };
+    auto stored = [this](const char* column) {
+        const QVariant v = ADOTable_PERSON->value(QString::fromLatin1(column));
+        return v.isNull() ? QString() : v.toString();
+    };
+    person::Record r;
+    r.ssn = Edit_SHBXDJZBM->text();
+    r.corpName = Edit_DWMC->text();
+    if (ADOQuery_Corpinfo->isOpen() && ADOQuery_Corpinfo->recNo() >= 0)
+        r.employer =
+            person::Employer{corpValue("corpsn"), corpValue("corptype").toString(), corpValue("Belong")};
+    r.name = DBEdit_NAME->text();
+    r.idCard = DBEdit_GMSFZ->text();
+    // Dates as the row holds them.
+    r.birth = stored("BIRTH");
+    r.workDate = stored("WORKDATE");
+    r.retireDate = stored("RETIREDATE");
+    r.address = DBEdit_XJZDDZ->text();
+    r.zip = DBEdit_JZDYZBM->text();
+    r.tel = DBEdit_CBRDH->text();
+    for (int i = 0; i < 5; ++i) r.hospitals[i] = DBEdit_DDYLJG[i]->text();
+    r.sex = choice(DBLookupComboBox_SEX);
+    r.nation = choice(DBLookupComboBox_NATION);
+    r.feePsnType = choice(DBLookupComboBox_JFRYLB);
+    r.medPsnType = choice(DBLookupComboBox_YBCBRYLB);
+    r.marriage = choice(DBLookupComboBox_HYZK);
+    r.residentType = choice(DBLookupComboBox_HKXZ);
+    r.education = choice(DBLookupComboBox_WHCD);
+    r.psnStatus = choice(DBLookupComboBox_GRSF);
+    r.adminDuty = choice(DBLookupComboBox_XZZW);
+    r.specDuty = choice(DBLookupComboBox_ZYJSZC);
+    r.techLevel = choice(DBLookupComboBox_GRJSDJ);
+    r.retireType = choice(DBLookupComboBox_LTXRYLB);
+    r.retireFeeType = choice(DBLookupComboBox_LXJFFS);
+    return r;
 }
 
 void TForm_per_info::loadLookup(ui::DBLookupComboBox* box, const QString& column) {
@@ -264,11 +283,8 @@ void TForm_per_info::loadLookup(ui::DBLookupComboBox* box, const QString& column
 }
 
 void TForm_per_info::getFieldValues(const QString& psnsn, const QString& ssn, const QString& corpName) {
-    ADOTable_PERSON->requery();
-    ADOTable_DDYLJG->requery();
-    // Never stand on another person: a serial that is gone is an error.
-    if (!ADOTable_PERSON->locate("PSNSN", psnsn))
-        throw store::Error(QString("找不到序号为 %1 的参保人").arg(psnsn));
+    repository_->requery();
+    repository_->locatePerson(psnsn);
     Edit_SHBXDJZBM->setText(QString());
     Edit_SHBXDJZBM->setText(ssn);
     Edit_DWMC->setText(corpName);
@@ -288,7 +304,7 @@ void TForm_per_info::getFieldValues(const QString& psnsn, const QString& ssn, co
     loadLookup(DBLookupComboBox_LXJFFS, "PSNSRETFEETYPE");
     loadLookup(DBLookupComboBox_SEX, "SEX");
 
-    if (!ADOTable_DDYLJG->locate("PSNSN", psnsn)) {
+    if (!repository_->locateInstitutions(psnsn)) {
         ui::dialogs().message(this, "未找到该参保人的定点医疗机构信息");
         // A fresh row for this person, so no other person's institutions are shown or changed.
         ADOTable_DDYLJG->insert();
@@ -302,7 +318,7 @@ bool TForm_per_info::saveIfModified() {
         flushBoundFields();
         if (!ADOTable_PERSON->modified() && !ADOTable_DDYLJG->modified()) return;
         if (!ui::dialogs().confirm(this, "数据已经修改，要保存吗？\r\r保存选 Yes,不保存选 No")) return;
-        if (checkInput() || !storePerson()) stay = true;
+        if (!save()) stay = true;
     });
     return ran && !stay;
 }

@@ -6,7 +6,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <memory>
 
+#include "person/PersonRecord.h"
+#include "person/PersonRepository.h"
+#include "person/PersonRules.h"
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Table.h"
@@ -36,9 +40,6 @@ class TForm_per_info : public QDialog {
 
     // true when the person is rejected (message shown, focus moved).
     bool checkInput();
-    // Person variant of the ID number check; true when rejected. Fills the
-    // birth date and sex on the way.
-    bool checkIdCard(const QString& number);
 
     void checkLxFeeMethod();
     void checkAdminDuty();
@@ -76,10 +77,9 @@ class TForm_per_info : public QDialog {
     bool DBEdit_JZDYZBMKeyPress(const QString& typed);
 
     store::Connection ADOConnection1;
-    store::Table* ADOTable_PERSON;
+    store::Table* ADOTable_PERSON;  // the repository's tables
     store::Table* ADOTable_DDYLJG;
     store::Query* ADOQuery_Corpinfo;
-    store::Query* ADOQuery1;
     store::Query* ADOQuery_HOS;
 
     // Lists of the lookups.
@@ -175,9 +175,19 @@ class TForm_per_info : public QDialog {
     static void restrictList(store::Query* list, const QString& sql);
     // A column of the employer the last lookup found; null when there is none.
     QVariant corpValue(const QString& field) const;
-    // The employer's Belong as a whole number (store::Error when it is not one).
-    int corpBelong() const;
     void setAdminDutyEnabled(bool on);
+    // The fee rules' steps on the lists.
+    void runSteps(const QList<person::ListStep>& steps);
+    // The person as the screen shows it, read once per save.
+    person::Record record() const;
+    QWidget* controlFor(person::Field field) const;
+    // What the ID number gave, shown: the birth date into the row, the sex into its list.
+    void showIdCardFindings(const QDate& birth, const QString& sexName);
+    // The check on a reading of the screen: true when the person is rejected
+    // (message shown, focus moved); r becomes the person as the check left it.
+    bool rejects(person::Record& r);
+    // The check and the store on one reading of the screen; false when either refused.
+    bool save();
     // Loads a lookup's key from a stored code.
     void loadLookup(ui::DBLookupComboBox* box, const QString& column);
     // Bound fields write their pending text into the rows.
@@ -185,12 +195,13 @@ class TForm_per_info : public QDialog {
     // Both rows in one transaction; on failure the rows are put back as they
     // were and the error is thrown on, except that another person's ID number
     // is refused with the message of its own (false then).
-    bool storePerson();
+    bool storePerson(const person::Record& r);
     // Ask-and-save of "新增" and "关闭"; false when the window must stay as it is.
     bool saveIfModified();
     void takeHosRow();
     void printPerson(bool preview);
 
+    std::unique_ptr<person::Repository> repository_;
     ui::KeyPreview* keyPreview_;
     ui::ExitNotifier* exits_;
     QString corpSRetFeeType_;

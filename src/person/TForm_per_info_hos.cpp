@@ -5,6 +5,7 @@
 #include <QScopedValueRollback>
 #include <functional>
 
+#include "person/PersonRules.h"
 #include "person/TForm_per_info.h"
 #include "ui/Guard.h"
 
@@ -100,29 +101,18 @@ void TForm_per_info::Edit_hosinputChange() {
 }
 
 void TForm_per_info::findHos(const QString& text) {
-    ADOQuery_HOS->close();
-    if (text.isEmpty()) return;
-    // Bound, but a "like" search: "%" and "_" typed by the operator are wildcards.
-    ADOQuery_HOS->setSql(
-        "select code,short_name,hos_level from d_hos where code like ? or short_name like ? or name like ?",
-        {text + "%", "%" + text + "%", "%" + text + "%"});
-    ADOQuery_HOS->open();
+    person::Repository::searchInstitutions(*ADOQuery_HOS, text);
 }
 
 QString TForm_per_info::getHosName(const QString& code) {
     ADOQuery_HOS->close();
-    if (code.isEmpty()) return {};
-    ADOQuery_HOS->runQuery("select short_name from d_hos where code = ?", {code});
-    return ADOQuery_HOS->recordCount() > 0 ? ADOQuery_HOS->value(0).toString() : QString();
+    return repository_->institutionName(code);
 }
 
 bool TForm_per_info::checkRepeatHos() const {
-    QString s[5];
-    for (int i = 0; i < 5; ++i) s[i] = DBEdit_DDYLJG[i]->text();
-    for (int i = 0; i < 5; ++i)
-        for (int j = i + 1; j < 5; ++j)
-            if (!s[j].isEmpty() && s[j] == s[i]) return true;
-    return false;
+    QString hospitals[5];
+    for (int i = 0; i < 5; ++i) hospitals[i] = DBEdit_DDYLJG[i]->text();
+    return person::repeatedInstitution(hospitals);
 }
 
 void TForm_per_info::DBGrid1DblClick() {
