@@ -111,12 +111,12 @@ int main(int argc, char** argv) {
     TForm_print1 module(database);
     CapturingOutput output;
     module.setOutput(&output);
-    const QString employer = QStringLiteral("SSN='%1'").arg(sample.employerSsn);
+    const TForm_print1::Rows employer = TForm_print1::Rows::employer(sample.employerSsn);
     measure("printEmployerForm both sheets (to capture)", runs, [&] {
         output.jobs.clear();
         module.printEmployerForm(employer, TForm_print1::Sheets::Both);
     });
-    const QString person = QStringLiteral("IDCARD='%1'").arg(sample.personIdCard);
+    const TForm_print1::Rows person = TForm_print1::Rows::person(sample.personIdCard);
     measure("printPersonForm (to capture)", runs, [&] {
         output.jobs.clear();
         module.printPersonForm(person);

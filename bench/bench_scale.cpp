@@ -24,7 +24,7 @@
 #include "TransferFigures.h"
 #include "app/Startup.h"
 #include "app/TForm1.h"
-#include "app/globals/Globals.h"
+#include "app/Windows.h"
 #include "employer/TForm_cop_info.h"
 #include "employer/TForm_cop_query.h"
 #include "exchange/Paths.h"
@@ -106,11 +106,10 @@ WindowTimes windowCommands(const QString& db, int persons) {
     WindowTimes w;
     w.start = median3([] {
         app::destroyWindows();
-        resetGlobals();
         app::prepareWorkingDatabase();
         app::createWindows();
     });
-    w.addPerson = median3([] { Form1->N6Click(); });
+    w.addPerson = median3([] { app::windows()->Form1->N6Click(); });
     // The middle person and employer, as their query lists would hand them over.
     store::Connection c;
     c.open(db);
@@ -121,23 +120,16 @@ WindowTimes windowCommands(const QString& db, int persons) {
     if (!person.isEmpty()) {
         const QVariantList p = person.first();
         w.openPerson = median3([&] {
-            Form_per_info->ClearScreen();
-            Form_per_info->getFieldValues(p[0].toString(), p[1].toString(), p[2].toString());
-            Form_per_info->ADOTable_PERSON->edit();
-            Form_per_info->ADOTable_DDYLJG->edit();
+            app::windows()->Form_per_info->openStored(p[0].toString(), p[1].toString(), p[2].toString());
         });
     }
     const QString number = c.scalar("SELECT SSN FROM M_CORPORATION WHERE CORPSN >= ? ORDER BY CORPSN LIMIT 1",
                                     {qMax(1, persons / 20)})
                                .toString();
-    if (copTablesActive == 0) Form_cop_info->activeTables();
-    w.openEmployer = median3([&] {
-        Form_cop_info->clearScreen();
-        Form_cop_info->ADOTable_corporation->open();
-        Form_cop_info->locateRecordByBXDJZH(number);
-        Form_cop_info->getFieldValues();
-        Form_cop_info->ADOTable_corporation->edit();
-    });
+    TForm_cop_info* employer = app::windows()->Form_cop_info;
+    // The code lists open once, at the first employer.
+    if (!employer->tablesActive()) employer->activeTables();
+    w.openEmployer = median3([&] { employer->openStored(number); });
     app::destroyWindows();
     ui::setModalHandler({});
     return w;

@@ -9,7 +9,7 @@
 
 #include "RegisterGenerator.h"
 #include "app/Startup.h"
-#include "app/globals/Globals.h"
+#include "app/Windows.h"
 #include "person/TForm_per_info.h"
 #include "platform/Settings.h"
 #include "store/DatabaseFactory.h"
@@ -41,28 +41,24 @@ int main(int argc, char** argv) {
     app::createWindows();
     const double startup = t.nsecsElapsed() / 1e6;
     const long rss1 = residentKb();
+    TForm_per_info* person = app::windows()->Form_per_info;
 
     double best = 1e9;
     long extra = 0;
     for (int i = 0; i < 5; ++i) {
         const long before = residentKb();
         t.restart();
-        // What 人员增加 does to the person tables.
-        Form_per_info->ADOTable_PERSON->close();
-        Form_per_info->ADOTable_DDYLJG->close();
-        Form_per_info->ADOTable_PERSON->open();
-        Form_per_info->ADOTable_DDYLJG->open();
-        Form_per_info->ADOTable_PERSON->insert();
-        Form_per_info->ADOTable_DDYLJG->insert();
+        // What 人员增加 does before it shows the window.
+        person->openNew();
         best = std::min(best, t.nsecsElapsed() / 1e6);
         extra = std::max(extra, residentKb() - before);
-        Form_per_info->ADOTable_PERSON->cancel();
-        Form_per_info->ADOTable_DDYLJG->cancel();
+        person->ADOTable_PERSON->cancel();
+        person->ADOTable_DDYLJG->cancel();
     }
     std::printf("startup (ten windows): %8.1f ms  (+%ld KB)   target < 500 ms\n", startup, rss1 - rss0);
     std::printf("person tables requery: %8.1f ms  (+%ld KB)   target < 50 ms, < 10240 KB\n", best, extra);
-    std::printf("person rows: %d, institution rows: %d\n", Form_per_info->ADOTable_PERSON->recordCount(),
-                Form_per_info->ADOTable_DDYLJG->recordCount());
+    std::printf("person rows: %d, institution rows: %d\n", person->ADOTable_PERSON->recordCount(),
+                person->ADOTable_DDYLJG->recordCount());
     app::destroyWindows();
     return 0;
 }

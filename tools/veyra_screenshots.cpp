@@ -24,7 +24,6 @@
 #include "app/TForm1.h"
 #include "app/TForm_login.h"
 #include "app/TForm_user.h"
-#include "app/globals/Globals.h"
 #include "employer/TForm_XGSBDJZH.h"
 #include "employer/TForm_cop_info.h"
 #include "employer/TForm_cop_query.h"
@@ -165,16 +164,11 @@ void shootAll(const QString& out, const QString& look, const reports::samples::S
     s.shoot(&user, "operators");
 
     TForm_cop_info employer;
-    employer.activeTables();
-    employer.ADOTable_corporation->insert();
-    employer.clearScreen();
-    employer.Edit_BXDJZBM->setEnabled(true);
+    employer.openNew();
     s.shoot(&employer, "employer");
 
     TForm_per_info person;
-    Form_per_info = &person;
-    person.ADOTable_PERSON->insert();
-    person.ADOTable_DDYLJG->insert();
+    person.openNew();
     s.shoot(&person, "person");
     // The institution search over the first slot.
     person.show();
@@ -182,14 +176,13 @@ void shootAll(const QString& out, const QString& look, const reports::samples::S
     person.Edit_hosinput->setText("东城");
     s.shoot(&person, "person-institutions");
     s.shootQuestion(&person, "数据已经修改，要保存吗？\r\r保存选 Yes,不保存选 No", "question");
-    Form_per_info = nullptr;
 
     TForm_cop_query employers;
     employers.show();
     employers.Button1Click();
     s.shoot(&employers, "employer-query");
     TForm_XGSBDJZH renumber;
-    oldSSN = sample.employerSsn;
+    renumber.setOldNumber(sample.employerSsn);
     s.shoot(&renumber, "renumber");
     TForm_Person_query persons;
     persons.show();
@@ -208,7 +201,7 @@ void shootAll(const QString& out, const QString& look, const reports::samples::S
     TForm_print1 module;
     reports::CapturingOutput laid;
     module.setOutput(&laid);
-    module.previewPersonForm("IDCARD='" + sample.personIdCard + "'");
+    module.previewPersonForm(TForm_print1::Rows::person(sample.personIdCard));
     reports::PreviewDialog preview(laid.jobs.first().document);
     s.shoot(&preview, "preview");
     ui::setDialogs(nullptr);

@@ -13,7 +13,7 @@
 
 #include "app/Startup.h"
 #include "app/TForm1.h"
-#include "app/globals/Globals.h"
+#include "app/Windows.h"
 #include "platform/Clock.h"
 #include "platform/RegisterLock.h"
 #include "store/DatabaseFactory.h"
@@ -22,6 +22,13 @@
 #include "ui/Dialogs.h"
 
 namespace app {
+
+namespace {
+// The main window the restore's questions stand over; none while the windows are made again.
+QWidget* mainWindow() {
+    return windows() ? windows()->Form1 : nullptr;
+}
+}  // namespace
 
 namespace {
 void pumpEvents(qint64, qint64) {
@@ -213,13 +220,13 @@ bool keepCurrentRegister(const QString& working) {
         store::makeBackup(working, store::backupDirectory(), store::BackupReason::Restore, pumpEvents);
         return true;
     } catch (const store::DamagedSource& e) {
-        if (!ui::dialogs().confirm(Form1,
+        if (!ui::dialogs().confirm(mainWindow(),
                                    "当前数据库已损坏，无法为它做正常的备份：" + store::errorText(e) +
                                        "\r恢复前将把当前数据库文件原样保存一份（在恢复列表中标为“已损坏”）。"
                                        "\r继续恢复选 Yes,否则选 No"))
             return false;
     } catch (const store::Error& e) {
-        ui::dialogs().message(Form1,
+        ui::dialogs().message(mainWindow(),
                               "数据恢复未能进行，数据没有改变：当前数据库未能备份，" + store::errorText(e));
         return false;
     }
@@ -227,7 +234,7 @@ bool keepCurrentRegister(const QString& working) {
         store::keepDamagedCopy(working, store::backupDirectory());
         return true;
     } catch (const store::Error& e) {
-        ui::dialogs().message(Form1, "数据恢复未能进行，数据没有改变：" + store::errorText(e));
+        ui::dialogs().message(mainWindow(), "数据恢复未能进行，数据没有改变：" + store::errorText(e));
         return false;
     }
 }
@@ -238,7 +245,7 @@ void restoreAndRestart(const QString& backupPath) {
     try {
         store::verifyBackup(backupPath);
     } catch (const store::Error& e) {
-        ui::dialogs().message(Form1, "数据恢复未能进行，数据没有改变：" + store::errorText(e));
+        ui::dialogs().message(mainWindow(), "数据恢复未能进行，数据没有改变：" + store::errorText(e));
         return;
     }
     // The register for this program alone: every other program on it
@@ -247,7 +254,7 @@ void restoreAndRestart(const QString& backupPath) {
     platform::RegisterLock sole;
     platform::LockHolder other;
     if (!sole.acquire(working, platform::RegisterLock::Kind::Sole, 3000, &other)) {
-        ui::dialogs().message(Form1,
+        ui::dialogs().message(mainWindow(),
                               QString("%1 正在使用数据库，现在不能恢复，数据没有改变。\r请等它结束后再恢复")
                                   .arg(platform::holderText(other)));
         return;
@@ -259,7 +266,7 @@ void restoreAndRestart(const QString& backupPath) {
         others = platform::processesWithFileOpen(working);
     }
     if (!others.isEmpty()) {
-        ui::dialogs().message(Form1,
+        ui::dialogs().message(mainWindow(),
                               QString("%1 正在使用数据库，现在不能恢复，数据没有改变。\r请先结束该程序再恢复")
                                   .arg(platform::holdersText(others)));
         return;
@@ -272,7 +279,6 @@ void restoreAndRestart(const QString& backupPath) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     setRestarting(true);
     destroyWindows();
-    resetGlobals();
     QString failure;
     try {
         store::replaceDatabaseFile(backupPath, working);
@@ -301,7 +307,7 @@ void restoreAndRestart(const QString& backupPath) {
     // its login are back.
     ui::dialogs().message(nullptr, failure.isEmpty() ? QString("数据恢复完毕，程序将在恢复的数据上重新开始")
                                                      : "数据恢复未能完成，数据没有改变：" + failure);
-    if (!Form1->endRequested()) Form1->showMaximized();
+    if (!windows()->Form1->endRequested()) windows()->Form1->showMaximized();
     setRestarting(false);
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
 }

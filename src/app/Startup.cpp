@@ -8,22 +8,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <cstdio>
+#include <memory>
 
 #include "app/Desktop.h"
 #include "app/TForm1.h"
-#include "app/TForm_login.h"
-#include "app/TForm_user.h"
-#include "app/globals/Globals.h"
-#include "employer/TForm_XGSBDJZH.h"
-#include "employer/TForm_cop_info.h"
-#include "employer/TForm_cop_query.h"
+#include "app/Windows.h"
 #include "exchange/Paths.h"
 #include "exchange/SubmissionFile.h"
-#include "exchange/TForm_import.h"
-#include "person/TForm_Person_query.h"
-#include "person/TForm_per_info.h"
 #include "platform/Settings.h"
-#include "reports/TForm_print1.h"
 #include "store/Backup.h"
 #include "store/Connection.h"
 #include "store/DatabaseFactory.h"
@@ -35,55 +27,28 @@
 
 namespace app {
 
+namespace {
+bool restarting = false;
+std::unique_ptr<Windows> program;
+}  // namespace
+
+Windows* windows() {
+    return program.get();
+}
+
 void destroyWindows() {
     // The day's backup holds a connection of its own.
     dailyBackup().stop();
-    delete Form_import;
-    delete Form_XGSBDJZH;
-    delete Form_user;
-    delete Form_login;
-    delete Form_Person_query;
-    delete Form_cop_query;
-    delete Form_per_info;
-    delete Form_print1;
-    delete Form_cop_info;
-    delete Form1;
-    Form_import = nullptr;
-    Form_XGSBDJZH = nullptr;
-    Form_user = nullptr;
-    Form_login = nullptr;
-    Form_Person_query = nullptr;
-    Form_cop_query = nullptr;
-    Form_per_info = nullptr;
-    Form_print1 = nullptr;
-    Form_cop_info = nullptr;
-    Form1 = nullptr;
+    program.reset();
 }
-
-namespace {
-bool restarting = false;
-}  // namespace
 
 void setRestarting(bool on) {
     restarting = on;
 }
 
 void createWindows() {
-    try {
-        Form1 = new TForm1;
-        Form_cop_info = new TForm_cop_info;
-        Form_print1 = new TForm_print1;
-        Form_per_info = new TForm_per_info;
-        Form_cop_query = new TForm_cop_query;
-        Form_Person_query = new TForm_Person_query;
-        Form_login = new TForm_login;
-        Form_user = new TForm_user;
-        Form_XGSBDJZH = new TForm_XGSBDJZH;
-        Form_import = new TForm_import;
-    } catch (...) {
-        destroyWindows();
-        throw;
-    }
+    program.reset();
+    program = std::make_unique<Windows>();
 }
 
 QString missingDatabaseText(const QString& path, const QString& launcherDir) {
@@ -143,7 +108,7 @@ platform::RegisterLock& windowLock() {
 
 void bringForward() {
     QWidget* w = QApplication::activeModalWidget();
-    if (!w) w = Form1;
+    if (!w && program) w = program->Form1;
     if (!w) return;
     w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     w->show();
@@ -264,11 +229,11 @@ int run() {
     }
     // Ended at creation: the date format could not be set, and it said why.
     int rc = 1;
-    if (!Form1->endRequested()) {
+    if (!program->Form1->endRequested()) {
         QObject::connect(qApp, &QApplication::lastWindowClosed, qApp, [] {
             if (!restarting) QApplication::quit();
         });
-        Form1->showMaximized();
+        program->Form1->showMaximized();
         rc = QApplication::exec();
     }
     destroyWindows();

@@ -6,11 +6,16 @@
 
 namespace app {
 
-// Creates the ten windows once, in their fixed order, and sets the global
-// window pointers. Throws store::Error when a window cannot connect to the
-// working database; the windows made so far are deleted again.
+class Windows;
+
+// Creates the program's ten windows once, in their fixed order. Throws
+// store::Error when a window cannot connect to the working database; the
+// windows made so far are deleted again.
 void createWindows();
 void destroyWindows();
+// The program's windows; null before they are made, after they are destroyed
+// and while a restore makes them again.
+Windows* windows();
 // While the windows are made again (a restore), closing the last one does
 // not end the program.
 void setRestarting(bool on);

@@ -13,7 +13,7 @@
 #include "app/Desktop.h"
 #include "app/TForm_login.h"
 #include "app/TForm_user.h"
-#include "app/globals/Globals.h"
+#include "app/Windows.h"
 #include "employer/TForm_cop_info.h"
 #include "employer/TForm_cop_query.h"
 #include "exchange/TForm_import.h"
@@ -27,7 +27,7 @@
 #include "ui/Guard.h"
 #include "ui/Modal.h"
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(app::Windows* windows, QWidget* parent) : QMainWindow(parent), windows_(windows) {
     setObjectName("Form1");
     setWindowTitle("Veyra");
     // The frame is not known before the window is shown; changeEvent corrects
@@ -113,8 +113,8 @@ void TForm1::changeEvent(QEvent* e) {
 }
 
 void TForm1::FormShow() {
-    if (Form_login) ui::showModal(Form_login);
-    if (loginOK != 1) {
+    if (windows_) ui::showModal(windows_->Form_login);
+    if (!windows_ || !windows_->Form_login->loginOK()) {
         close();
         return;
     }
@@ -123,51 +123,37 @@ void TForm1::FormShow() {
 }
 
 void TForm1::N2Click() {
-    if (!Form_cop_info) return;
-    ui::guarded(this, [] {
-        if (copTablesActive == 0) Form_cop_info->activeTables();
-        Form_cop_info->ADOTable_corporation->insert();
-        Form_cop_info->Edit_BXDJZBM->setText(QString());
-        Form_cop_info->PageControl1->setCurrentWidget(Form_cop_info->TabSheet1);
-        Form_cop_info->clearScreen();
-        Form_cop_info->Edit_BXDJZBM->setEnabled(true);
-        copInfoMode = 1;
-        ui::showModal(Form_cop_info);
+    if (!windows_) return;
+    TForm_cop_info* f = windows_->Form_cop_info;
+    ui::guarded(this, [f] {
+        f->openNew();
+        ui::showModal(f);
     });
 }
 
 void TForm1::N3Click() {
-    if (Form_cop_query) ui::showModal(Form_cop_query);
+    if (windows_) ui::showModal(windows_->Form_cop_query);
 }
 
 void TForm1::N6Click() {
-    if (!Form_per_info) return;
-    ui::guarded(this, [] {
-        TForm_per_info* f = Form_per_info;
-        f->ADOTable_PERSON->close();
-        f->ADOTable_DDYLJG->close();
-        f->ADOTable_PERSON->open();
-        f->ADOTable_DDYLJG->open();
-        f->ADOTable_PERSON->insert();
-        f->ADOTable_DDYLJG->insert();
-        f->ClearScreen();
-        f->Edit_SHBXDJZBM->setText(QString());
-        f->Edit_DWMC->setText(QString());
-        perInfoMode = 1;
+    if (!windows_) return;
+    TForm_per_info* f = windows_->Form_per_info;
+    ui::guarded(this, [f] {
+        f->openNew();
         ui::showModal(f);
     });
 }
 
 void TForm1::N7Click() {
-    if (Form_Person_query) ui::showModal(Form_Person_query);
+    if (windows_) ui::showModal(windows_->Form_Person_query);
 }
 
 void TForm1::N17Click() {
-    if (Form_import) ui::showModal(Form_import);
+    if (windows_) ui::showModal(windows_->Form_import);
 }
 
 void TForm1::N9Click() {
-    if (Form_user) ui::showModal(Form_user);
+    if (windows_) ui::showModal(windows_->Form_user);
 }
 
 void TForm1::N23Click() {

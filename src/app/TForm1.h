@@ -5,11 +5,16 @@
 #include <QMargins>
 #include <QRect>
 
-// The main window: an empty frame with the menu of the whole program.
+namespace app {
+class Windows;
+}
+
+// The main window: an empty frame with the menu of the whole program, which
+// opens the other windows (none without `windows`: the menu then does nothing).
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(app::Windows* windows = nullptr, QWidget* parent = nullptr);
 
     // The date-format check: makes the user's short date format give today's
     // date in ten characters, saying so when it replaced the user's own;
@@ -43,6 +48,7 @@ class TForm1 : public QMainWindow {
     void changeEvent(QEvent* e) override;
 
   private:
+    app::Windows* windows_;
     bool endRequested_ = false;
     bool shownOnce_ = false;
     bool restoredOnce_ = false;

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
-#include "app/globals/Globals.h"
 #include "store/DatabaseFactory.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
@@ -84,7 +83,7 @@ void TForm_login::Button1Click() {
         const QVariant stored = ADOTable1->lookup("User_Id", Edit_username->text(), "Password");
         const QString password = stored.isNull() ? QString() : stored.toString();
         if (!password.isEmpty() && password == Edit_password->text()) {
-            loginOK = 1;
+            loginOK_ = true;
             accept();
             return;
         }
@@ -94,6 +93,6 @@ void TForm_login::Button1Click() {
 }
 
 void TForm_login::Button2Click() {
-    loginOK = 0;
+    loginOK_ = false;
     reject();
 }

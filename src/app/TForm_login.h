@@ -19,6 +19,10 @@ class TForm_login : public QDialog {
     void Button1Click();  // the login check
     void Button2Click();  // exit
 
+    // An operator has logged in: set by a successful check, cleared by "退出"
+    // (the close box leaves it as it was).
+    bool loginOK() const { return loginOK_; }
+
     store::Connection ADOConnection1;
     store::Table* ADOTable1;
     QLabel* StaticText1;
@@ -34,4 +38,5 @@ class TForm_login : public QDialog {
   private:
     ui::KeyPreview* keys_;
     ui::ExitNotifier* exits_;
+    bool loginOK_ = false;
 };

@@ -6,9 +6,9 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 
-#include "app/globals/Globals.h"
 #include "ui/Dialogs.h"
 #include "ui/KeyPreview.h"
+#include "ui/Modal.h"
 #include "ui/Placement.h"
 
 namespace {
@@ -66,9 +66,16 @@ void TForm_XGSBDJZH::showEvent(QShowEvent* e) {
     FormShow();
 }
 
+std::optional<QString> TForm_XGSBDJZH::ask(const QString& oldSsn) {
+    setOldNumber(oldSsn);
+    newSsn_.reset();
+    ui::showModal(this);
+    return newSsn_;
+}
+
 void TForm_XGSBDJZH::FormShow() {
-    ssnChangeConfirmed = 0;
-    Edit1->setText(oldSSN);
+    newSsn_.reset();
+    Edit1->setText(oldSsn_);
     Edit2->clear();
     Edit2->setFocus(Qt::OtherFocusReason);
 }
@@ -93,17 +100,16 @@ void TForm_XGSBDJZH::Button1Click() {
         Edit2->setFocus(Qt::OtherFocusReason);
         return;
     }
-    ssnChangeConfirmed = 1;
-    newSSN = Edit2->text();
+    newSsn_ = Edit2->text();
     accept();
 }
 
 void TForm_XGSBDJZH::Button2Click() {
-    ssnChangeConfirmed = 0;
+    newSsn_.reset();
     reject();
 }
 
 void TForm_XGSBDJZH::done(int r) {
-    if (r != QDialog::Accepted) ssnChangeConfirmed = 0;
+    if (r != QDialog::Accepted) newSsn_.reset();
     QDialog::done(r);
 }

@@ -7,7 +7,6 @@
 #include <QShowEvent>
 #include <QTabBar>
 
-#include "app/globals/Globals.h"
 #include "employer/EmployerRules.h"
 #include "employer/FeePeriod.h"
 #include "reports/TForm_print1.h"
@@ -15,9 +14,11 @@
 #include "store/Error.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
+#include "ui/Navigator.h"
 #include "ui/Placement.h"
 
-TForm_cop_info::TForm_cop_info(QWidget* parent) : QDialog(parent) {
+TForm_cop_info::TForm_cop_info(ui::Navigator* navigator, QWidget* parent)
+    : QDialog(parent), navigator_(navigator) {
     setObjectName("Form_cop_info");
     setWindowTitle("单位信息");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -141,7 +142,30 @@ void TForm_cop_info::activeTables() {
     ADOTable_ZFDQ->open();
     ADOTable_ISZGC->open();
     ADOTable_JFZQ->open();
-    copTablesActive = 1;
+    tablesActive_ = true;
+}
+
+void TForm_cop_info::openNew() {
+    if (!tablesActive_) activeTables();
+    ADOTable_corporation->insert();
+    Edit_BXDJZBM->setText(QString());
+    PageControl1->setCurrentWidget(TabSheet1);
+    clearScreen();
+    Edit_BXDJZBM->setEnabled(true);
+    mode_ = employer::Mode::New;
+}
+
+void TForm_cop_info::openStored(const QString& ssn) {
+    if (!tablesActive_) activeTables();
+    // The window was closed in between, which disables the number field.
+    Edit_BXDJZBM->setEnabled(false);
+    clearScreen();
+    ADOTable_corporation->open();
+    locateRecordByBXDJZH(ssn);
+    getFieldValues();
+    ADOTable_corporation->edit();
+    PageControl1->setCurrentWidget(TabSheet1);
+    mode_ = employer::Mode::Stored;
 }
 
 void TForm_cop_info::clearScreen() {
@@ -353,32 +377,36 @@ void TForm_cop_info::locateRecordByBXDJZH(const QString& number) {
     repository_->locate(number);
 }
 
-QString TForm_cop_info::printFilter() const {
-    return "SSN='" + Edit_BXDJZBM->text() + "'";
-}
-
-void TForm_cop_info::printWith(const std::function<void(const QString&)>& call) {
-    if (!Form_print1) {
+void TForm_cop_info::printForm(bool preview, TForm_print1::Sheets sheets) {
+    TForm_print1* reports = navigator_ ? navigator_->reports() : nullptr;
+    if (!reports) {
         ui::dialogs().error(this, QStringLiteral("报表模块不可用"));
         return;
     }
-    ui::guarded(this, [&] { call(printFilter()); });
+    // The stored employer of the number shown: changes not saved yet are not printed.
+    const auto rows = TForm_print1::Rows::employer(Edit_BXDJZBM->text());
+    ui::guarded(this, [&] {
+        if (preview)
+            reports->previewEmployerForm(rows, sheets);
+        else
+            reports->printEmployerForm(rows, sheets);
+    });
 }
 
 void TForm_cop_info::Button_printClick() {
-    printWith([](const QString& f) { Form_print1->printEmployerForm(f, TForm_print1::Sheets::Both); });
+    printForm(false, TForm_print1::Sheets::Both);
 }
 void TForm_cop_info::N1Click() {
-    printWith([](const QString& f) { Form_print1->previewEmployerForm(f, TForm_print1::Sheets::One); });
+    printForm(true, TForm_print1::Sheets::One);
 }
 void TForm_cop_info::N2Click() {
-    printWith([](const QString& f) { Form_print1->previewEmployerForm(f, TForm_print1::Sheets::Two); });
+    printForm(true, TForm_print1::Sheets::Two);
 }
 void TForm_cop_info::N3Click() {
-    printWith([](const QString& f) { Form_print1->printEmployerForm(f, TForm_print1::Sheets::One); });
+    printForm(false, TForm_print1::Sheets::One);
 }
 void TForm_cop_info::N4Click() {
-    printWith([](const QString& f) { Form_print1->printEmployerForm(f, TForm_print1::Sheets::Two); });
+    printForm(false, TForm_print1::Sheets::Two);
 }
 
 void TForm_cop_info::showEvent(QShowEvent* e) {

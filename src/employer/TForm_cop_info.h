@@ -12,6 +12,7 @@
 
 #include "employer/EmployerRecord.h"
 #include "employer/EmployerRepository.h"
+#include "reports/TForm_print1.h"
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Table.h"
@@ -21,6 +22,9 @@
 #include "ui/KeyPreview.h"
 
 class QFrame;
+namespace ui {
+class Navigator;
+}
 
 // Employer registration window: one row of M_CORPORATION, entered or
 // corrected in place over three pages. Layout and screen/row copying live in
@@ -31,7 +35,19 @@ class TForm_cop_info : public QDialog {
   public:
     // Opens the window's own connection to the working database; throws
     // store::Error when that fails (the program then ends before the login).
-    explicit TForm_cop_info(QWidget* parent = nullptr);
+    // The navigator reaches the report module (none: printing says so).
+    explicit TForm_cop_info(ui::Navigator* navigator = nullptr, QWidget* parent = nullptr);
+
+    // Prepares the window for a new employer (the main menu's "单位增加").
+    void openNew();
+    // Prepares the window for the stored employer with this number (the query
+    // window's "编辑"); throws store::Error when it cannot be opened.
+    void openStored(const QString& ssn);
+    // New employer or stored one.
+    employer::Mode mode() const { return mode_; }
+    // The code lists and the employer table have been opened.
+    bool tablesActive() const { return tablesActive_; }
+    void setNavigator(ui::Navigator* navigator) { navigator_ = navigator; }
 
     // Opens the code lists and the employer table, in the order the rules
     // expect (each list's first row fires its row-change rule).
@@ -233,13 +249,15 @@ class TForm_cop_info : public QDialog {
     // (the database error is thrown to the caller's guard).
     bool saveRecord();
     void ensureEditing();
-    void printWith(const std::function<void(const QString& filter)>& call);
-    QString printFilter() const;
+    void printForm(bool preview, TForm_print1::Sheets sheets);
     void setGreyed(QWidget* w, bool greyed);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<employer::Repository> repository_;
+    ui::Navigator* navigator_ = nullptr;
+    employer::Mode mode_ = employer::Mode::New;
+    bool tablesActive_ = false;
     QHash<QWidget*, void (TForm_cop_info::*)()> exitHandlers_;
     // A page-advance control reached by Tab/Enter, acted on once the focus
     // change is complete.

@@ -2,7 +2,6 @@
 // close flows that run them.
 #include <QApplication>
 
-#include "app/globals/Globals.h"
 #include "employer/EmployerRules.h"
 #include "employer/TForm_cop_info.h"
 #include "platform/Clock.h"
@@ -34,9 +33,7 @@ bool TForm_cop_info::checkInput() {
             return failCheck(QString(), e);
         }
     }
-    const auto finding =
-        employer::checkInput(record(), copInfoMode == 1 ? employer::Mode::New : employer::Mode::Stored,
-                             *repository_, platform::today());
+    const auto finding = employer::checkInput(record(), mode_, *repository_, platform::today());
     if (!finding) return false;
     if (finding->box == employer::Finding::Box::Error) {
         ui::dialogs().error(this, finding->text);
@@ -55,7 +52,7 @@ bool TForm_cop_info::saveRecord() {
     exitNotifier->setSuspended(false);
     ADOTable_corporation->edit();
     ui::dialogs().message(this, "数据保存成功");
-    copInfoMode = 2;
+    mode_ = employer::Mode::Stored;
     focusControl(Button_insert, from);
     return true;
 }
@@ -79,7 +76,7 @@ void TForm_cop_info::Button_insertClick() {
         Edit_BXDJZBM->clear();
         focusControl(Edit_BXDJZBM);
         showPage(TabSheet1);
-        copInfoMode = 1;
+        mode_ = employer::Mode::New;
     });
 }
 

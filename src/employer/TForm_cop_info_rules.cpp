@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFocusEvent>
 
-#include "app/globals/Globals.h"
 #include "employer/EmployerRules.h"
 #include "employer/TForm_cop_info.h"
 #include "person/IdCardCheck.h"
@@ -116,8 +115,7 @@ bool TForm_cop_info::keyRule(QWidget* target, int key, Qt::KeyboardModifiers mod
 }
 
 void TForm_cop_info::Edit_BXDJZBMExit() {
-    const auto mode = copInfoMode == 1 ? employer::Mode::New : employer::Mode::Stored;
-    if (const auto warning = employer::numberWarning(Edit_BXDJZBM->text(), mode, *repository_))
+    if (const auto warning = employer::numberWarning(Edit_BXDJZBM->text(), mode_, *repository_))
         ui::dialogs().message(this, *warning);
 }
 

@@ -2,22 +2,19 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <memory>
 
-#include "app/globals/Globals.h"
-#include "employer/TForm_XGSBDJZH.h"
-#include "employer/TForm_cop_info.h"
 #include "reports/TForm_print1.h"
 #include "store/Error.h"
 #include "store/ErrorText.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
-#include "ui/Modal.h"
+#include "ui/Navigator.h"
 
-TForm_cop_query::TForm_cop_query(QWidget* parent)
+TForm_cop_query::TForm_cop_query(ui::Navigator* navigator, QWidget* parent)
     : ui::QueryWindow("Form_cop_query", "单位信息查询编辑", "ADOQuery_COP",
                       QSize(699, 465) /* frame included */, parent),
-      ADOQuery_COP(list_) {
+      ADOQuery_COP(list_),
+      navigator_(navigator) {
     Label_BXDJZBM = new QLabel("社保登记证编码", Panel1);
     Edit_BXDJZBM = edit("Edit_BXDJZBM", 12);
     Label_BXDJZBM->setBuddy(Edit_BXDJZBM);
@@ -89,26 +86,9 @@ void TForm_cop_query::Button_queryClick() {
 }
 
 void TForm_cop_query::DBGrid1DblClick() {
-    if (!listReady()) return;
-    TForm_cop_info* f = Form_cop_info;
-    if (!f) return;
-    if (!ui::guarded(this, [f] {
-            if (copTablesActive == 0) f->activeTables();
-        }))
-        return;
-    // A failure here leaves everything as it was, without a word.
-    try {
-        const QString number = currentNumber();
-        f->clearScreen();
-        f->ADOTable_corporation->open();
-        f->locateRecordByBXDJZH(number);
-        f->getFieldValues();
-        f->ADOTable_corporation->edit();
-        f->PageControl1->setCurrentWidget(f->TabSheet1);
-        copInfoMode = 2;
-        ui::showModal(f);
-    } catch (...) {
-    }
+    if (!listReady() || !navigator_) return;
+    // A failure leaves everything as it was, without a word to the operator.
+    ui::quietly("编辑", [this] { navigator_->openStoredEmployer(currentNumber()); });
 }
 
 void TForm_cop_query::Button_deleteClick() {
@@ -134,27 +114,19 @@ void TForm_cop_query::Button_deleteClick() {
 
 void TForm_cop_query::Button2Click() {
     if (!listReady()) return;
-    oldSSN = currentNumber();
-    if (oldSSN.isEmpty()) {
+    const QString oldSsn = currentNumber();
+    if (oldSsn.isEmpty()) {
         ui::dialogs().message(this, "没有查到记录");
         return;
     }
-    // Only a confirmation in this showing counts.
-    ssnChangeConfirmed = 0;
-    TForm_XGSBDJZH* dialog = Form_XGSBDJZH;
-    std::unique_ptr<TForm_XGSBDJZH> own;
-    if (!dialog) {
-        own = std::make_unique<TForm_XGSBDJZH>(this);
-        dialog = own.get();
-    }
-    ui::showModal(dialog);
-    if (ssnChangeConfirmed != 1) return;
-    changeNumber();
+    if (!navigator_) return;
+    if (const std::optional<QString> newSsn = navigator_->askNewRegistrationNumber(oldSsn))
+        changeNumber(oldSsn, *newSsn);
 }
 
-void TForm_cop_query::changeNumber() {
+void TForm_cop_query::changeNumber(const QString& oldSsn, const QString& newSsn) {
     using R = employer::Repository::Renumbered;
-    const employer::Repository::RenumberResult result = repository_.renumber(oldSSN, newSSN);
+    const employer::Repository::RenumberResult result = repository_.renumber(oldSsn, newSsn);
     const R outcome = result.outcome;
     const QString& reason = result.reason;
     switch (outcome) {
@@ -173,23 +145,26 @@ void TForm_cop_query::changeNumber() {
         ADOQuery_COP->open();
         showCount();
     });
-    ui::dialogs().message(this, "修改成功!\r更改前的的社保登记证号码：" + oldSSN + "\r" +
-                                    "更改后的的社保登记证号码：" + newSSN);
+    ui::dialogs().message(this, "修改成功!\r更改前的的社保登记证号码：" + oldSsn + "\r" +
+                                    "更改后的的社保登记证号码：" + newSsn);
+}
+
+TForm_print1* TForm_cop_query::reports() const {
+    return navigator_ ? navigator_->reports() : nullptr;
 }
 
 bool TForm_cop_query::printOne(const QString& number) {
-    try {
-        if (!Form_print1) throw store::Error("report module missing");
-        Form_print1->printEmployerForm("ssn = '" + number + "'", TForm_print1::Sheets::Both);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    TForm_print1* reports = this->reports();
+    // The operator is told per row; the reason goes to the log.
+    return ui::quietly("打印", [&] {
+        if (!reports) throw store::Error("没有报表模块");
+        reports->printEmployerForm(TForm_print1::Rows::employer(number), TForm_print1::Sheets::Both);
+    });
 }
 
 void TForm_cop_query::Button_printClick() {
     if (!listReady()) return;
-    const TForm_print1::Batch command(Form_print1);
+    const TForm_print1::Batch command(reports());
     for (int row : DBGrid1->selectedRows()) {
         const QVariant v = ADOQuery_COP->valueAt(row, 0);
         if (!printOne(v.isNull() ? QString() : v.toString()))
@@ -199,7 +174,7 @@ void TForm_cop_query::Button_printClick() {
 
 void TForm_cop_query::Button_printallClick() {
     if (!listReady()) return;
-    const TForm_print1::Batch command(Form_print1);
+    const TForm_print1::Batch command(reports());
     for (int row = 0; row < ADOQuery_COP->recordCount(); ++row) {
         ADOQuery_COP->moveTo(row);
         if (!printOne(currentNumber())) ui::dialogs().message(this, "打印程序意外失败，请重试");

@@ -6,13 +6,20 @@
 #include "ui/LineEdit.h"
 #include "ui/QueryWindow.h"
 
+class TForm_print1;
+namespace ui {
+class Navigator;
+}
+
 // Employer query window: lists employers by number or name, opens one in the
 // employer window, deletes one without persons, changes a registration number
 // everywhere it is used and prints the employer form of chosen or all rows.
 class TForm_cop_query : public ui::QueryWindow {
     Q_OBJECT
   public:
-    explicit TForm_cop_query(QWidget* parent = nullptr);
+    // The navigator opens an employer, asks for a new number and prints (none: those commands do nothing).
+    explicit TForm_cop_query(ui::Navigator* navigator = nullptr, QWidget* parent = nullptr);
+    void setNavigator(ui::Navigator* navigator) { navigator_ = navigator; }
 
     // Handlers (public so the menu and tests can drive them).
     void FormShow() override;
@@ -45,8 +52,12 @@ class TForm_cop_query : public ui::QueryWindow {
     QString currentNumber() const;
     // One employer form (both sheets); false when printing failed.
     bool printOne(const QString& number);
-    // The change of number after the dialog was confirmed.
-    void changeNumber();
+    // The change of number after the dialog confirmed the new one.
+    void changeNumber(const QString& oldSsn, const QString& newSsn);
 
     employer::Repository repository_{ADOConnection1};
+    // The report module, when there is one.
+    TForm_print1* reports() const;
+
+    ui::Navigator* navigator_ = nullptr;
 };

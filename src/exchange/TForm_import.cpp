@@ -17,8 +17,6 @@
 #include "ui/Dialogs.h"
 #include "ui/Placement.h"
 
-QString exportFilePath;
-
 // The window's side of a command: progress bars, log area and message boxes.
 // Called on the window's thread only (the relay below hands everything over).
 class TForm_import::Progress {

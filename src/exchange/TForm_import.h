@@ -14,9 +14,6 @@ class QLineEdit;
 class QPushButton;
 class QProgressBar;
 
-// Path of the last export, kept for the floppy copy for the life of the program.
-extern QString exportFilePath;
-
 // Import and export of submission files.
 class TForm_import : public QDialog {
     Q_OBJECT
@@ -32,9 +29,8 @@ class TForm_import : public QDialog {
     void Button4Click();  // export to the day's submission file
     void Button_makeFloppyClick();
 
-    bool checkSSNDbl(const QString& ssn);
-    bool checkIDcardDbl(const QString& idcard);
-    bool checkMedDbl(const QString& idcard);
+    // Path of the last export, kept for the floppy copy while the window lives.
+    const QString& exportFilePath() const { return exportFilePath_; }
 
     // The whole log area, one entry per line.
     QStringList logLines() const { return log_.all(); }
@@ -98,4 +94,5 @@ class TForm_import : public QDialog {
     };
 
     bool running_ = false;
+    QString exportFilePath_;
 };

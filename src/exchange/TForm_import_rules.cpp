@@ -14,18 +14,6 @@
 #include "platform/Settings.h"
 #include "ui/Dialogs.h"
 
-bool TForm_import::checkSSNDbl(const QString& ssn) {
-    return exchange::countsAny(ADOConnection_to, exchange::kCheckSSNDbl, ssn);
-}
-
-bool TForm_import::checkIDcardDbl(const QString& idcard) {
-    return exchange::countsAny(ADOConnection_to, exchange::kCheckIDcardDbl, idcard);
-}
-
-bool TForm_import::checkMedDbl(const QString& idcard) {
-    return exchange::countsAny(ADOConnection_to, exchange::kCheckMedDbl, idcard);
-}
-
 void TForm_import::Button2Click() {
     const QString path = ui::dialogs().openFile(this, QString(), platform::dataDir(), "*.mdb");
     if (!path.isEmpty()) Edit_fromfile->setText(path);
@@ -50,9 +38,9 @@ void TForm_import::Button4Click() {
     {
         Busy busy(*this);
         resetBars();
-        exportFilePath = exchange::exportPathForToday();
+        exportFilePath_ = exchange::exportPathForToday();
         const QString from = Edit_tofile->text();
-        const QString to = exportFilePath;
+        const QString to = exportFilePath_;
         r = runCommand([&] { return commands_.exportTo(from, to); });
     }
     if (r == exchange::CommandResult::Committed || r == exchange::CommandResult::RolledBack)
@@ -65,16 +53,16 @@ void TForm_import::Button_makeFloppyClick() {
     const QString floppyPath = exchange::floppyPathForToday();
     // A failed export leaves no file under the day's name: nothing to copy,
     // and the floppy is not to blame.
-    if (!QFileInfo(exportFilePath).isFile()) {
+    if (!QFileInfo(exportFilePath_).isFile()) {
         ui::dialogs().message(
-            this, QString("报盘文件“%1”不存在（导出没有完成），软盘文件未生成").arg(exportFilePath));
+            this, QString("报盘文件“%1”不存在（导出没有完成），软盘文件未生成").arg(exportFilePath_));
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // With no medium in, the directory of an empty mount point is on the
     // local disk: a copy there would look like success.
     const bool ok = !platform::isUnmountedMountPoint(platform::floppyDir()) &&
-                    exchange::copyVerified(exportFilePath, floppyPath);
+                    exchange::copyVerified(exportFilePath_, floppyPath);
     QApplication::restoreOverrideCursor();
     ui::dialogs().message(this, ok ? "软盘文件生成完毕！" : "软盘文件未生成，请检查软盘是否有足够空间");
 }

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 #include "person/PersonRules.h"
 #include "store/Connection.h"
 #include "store/Error.h"
@@ -152,8 +154,9 @@ Repository::Stored Repository::store(const Record& r) {
         try {
             person.restore(persons_);
             hospitals.restore(institutions_);
-        } catch (...) {
-            // The first error is the one to report.
+        } catch (const std::exception& second) {
+            // The first error is the one to report; this one goes to the log.
+            std::fprintf(stderr, "veyra: putting a person back after a failed store: %s\n", second.what());
         }
         // A stored person changed to another person's number: refused like a new one.
         const auto* se = dynamic_cast<const store::Error*>(&e);

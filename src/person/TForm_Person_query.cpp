@@ -2,18 +2,17 @@
 
 #include <QGridLayout>
 
-#include "app/globals/Globals.h"
-#include "person/TForm_per_info.h"
 #include "reports/TForm_print1.h"
 #include "store/Error.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
-#include "ui/Modal.h"
+#include "ui/Navigator.h"
 
-TForm_Person_query::TForm_Person_query(QWidget* parent)
+TForm_Person_query::TForm_Person_query(ui::Navigator* navigator, QWidget* parent)
     : ui::QueryWindow("Form_Person_query", "人员信息查询", "ADOQuery_PERSON",
                       QSize(696, 480) /* frame included */, parent),
-      ADOQuery_PERSON(list_) {
+      ADOQuery_PERSON(list_),
+      navigator_(navigator) {
     Edit_BXDJZBM = edit("Edit_BXDJZBM", 12);
     Edit_SFZHM = edit("Edit_SFZHM", 18);
     Edit_Name = edit("Edit_Name", 0);
@@ -102,23 +101,13 @@ void TForm_Person_query::Button_QueryAllClick() {
 }
 
 void TForm_Person_query::DBGrid1DblClick() {
-    if (!listReady()) return;
-    TForm_per_info* f = Form_per_info;
-    if (!f) return;
-    // A failure here leaves everything as it was, without a word.
-    try {
-        f->ClearScreen();
-        const int row = ADOQuery_PERSON->recNo();
-        const QString corpName = textOf(row, "单位名称");
-        const QString ssn = textOf(row, "社保登记证编码");
-        const QString id = textOf(row, "ID");
-        f->getFieldValues(id, ssn, corpName);
-        f->ADOTable_PERSON->edit();
-        f->ADOTable_DDYLJG->edit();
-        perInfoMode = 2;
-        ui::showModal(f);
-    } catch (...) {
-    }
+    if (!listReady() || !navigator_) return;
+    const int row = ADOQuery_PERSON->recNo();
+    // A failure leaves everything as it was, without a word to the operator.
+    ui::quietly("编辑", [&] {
+        navigator_->openStoredPerson(textOf(row, "ID"), textOf(row, "社保登记证编码"),
+                                     textOf(row, "单位名称"));
+    });
 }
 
 void TForm_Person_query::Button_deleteClick() {
@@ -129,31 +118,28 @@ void TForm_Person_query::Button_deleteClick() {
     }
     if (!ui::dialogs().confirm(this, "删除后将不能恢复，您确定要删除吗?\r\r删除选 Yes,否则选 No")) return;
     const QVariant id = ADOQuery_PERSON->value("ID");
-    bool deleted = false;
-    // Both rows or neither; a failed delete says nothing.
-    try {
-        repository_.remove(id);
-        deleted = true;
-    } catch (...) {
-    }
-    if (!deleted) return;
+    // Both rows or neither; a failed delete says nothing to the operator.
+    if (!ui::quietly("删除", [&] { repository_.remove(id); })) return;
     // Only the deleted row leaves the list; the rest is not read again.
     ui::guarded(this, [this] { dropCurrentRow(); });
 }
 
+TForm_print1* TForm_Person_query::reports() const {
+    return navigator_ ? navigator_->reports() : nullptr;
+}
+
 bool TForm_Person_query::printOne(const QString& idNumber) {
-    try {
-        if (!Form_print1) throw store::Error("report module missing");
-        Form_print1->printPersonForm("idcard = '" + idNumber + "'");
-        return true;
-    } catch (...) {
-        return false;
-    }
+    TForm_print1* reports = this->reports();
+    // The operator is told per row; the reason goes to the log.
+    return ui::quietly("打印", [&] {
+        if (!reports) throw store::Error("没有报表模块");
+        reports->printPersonForm(TForm_print1::Rows::person(idNumber));
+    });
 }
 
 void TForm_Person_query::Button_printClick() {
     if (!listReady()) return;
-    const TForm_print1::Batch command(Form_print1);
+    const TForm_print1::Batch command(reports());
     // Read from the rows without moving, so the selection stays for a retry.
     for (int row : DBGrid1->selectedRows())
         if (!printOne(textOf(row, "公民身份号码"))) ui::dialogs().message(this, "打印程序意外失败，请重试");
@@ -161,7 +147,7 @@ void TForm_Person_query::Button_printClick() {
 
 void TForm_Person_query::Button1Click() {
     if (!listReady()) return;
-    const TForm_print1::Batch command(Form_print1);
+    const TForm_print1::Batch command(reports());
     for (int row = 0; row < ADOQuery_PERSON->recordCount(); ++row) {
         ADOQuery_PERSON->moveTo(row);
         if (!printOne(textOf(row, "公民身份号码"))) ui::dialogs().message(this, "程序意外失败，请重试");

@@ -6,13 +6,20 @@
 #include "ui/LineEdit.h"
 #include "ui/QueryWindow.h"
 
+class TForm_print1;
+namespace ui {
+class Navigator;
+}
+
 // Person query window: finds persons with their employers by ID number,
 // registration number or part of the name; opens one in the person window,
 // deletes one with its institution row, prints the person form.
 class TForm_Person_query : public ui::QueryWindow {
     Q_OBJECT
   public:
-    explicit TForm_Person_query(QWidget* parent = nullptr);
+    // The navigator opens a person and prints (none: those commands do nothing).
+    explicit TForm_Person_query(ui::Navigator* navigator = nullptr, QWidget* parent = nullptr);
+    void setNavigator(ui::Navigator* navigator) { navigator_ = navigator; }
 
     // Handlers (public so the menu and tests can drive them).
     void FormShow() override;
@@ -43,4 +50,8 @@ class TForm_Person_query : public ui::QueryWindow {
     bool printOne(const QString& idNumber);
 
     person::Repository repository_{ADOConnection1};
+    // The report module, when there is one.
+    TForm_print1* reports() const;
+
+    ui::Navigator* navigator_ = nullptr;
 };

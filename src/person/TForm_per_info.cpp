@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
-#include "app/globals/Globals.h"
 #include "reports/TForm_print1.h"
 #include "store/DatabaseFactory.h"
 #include "store/Error.h"
@@ -13,9 +12,11 @@
 #include "ui/ExitNotifier.h"
 #include "ui/Guard.h"
 #include "ui/KeyPreview.h"
+#include "ui/Navigator.h"
 #include "ui/Placement.h"
 
-TForm_per_info::TForm_per_info(QWidget* parent) : QDialog(parent) {
+TForm_per_info::TForm_per_info(ui::Navigator* navigator, QWidget* parent)
+    : QDialog(parent), navigator_(navigator) {
     setObjectName("Form_per_info");
     setWindowTitle("个人信息查询编辑");
     ADOConnection1.open(store::workingDatabasePath());
@@ -231,6 +232,27 @@ void TForm_per_info::ClearScreen() {
     for (QLineEdit* e : Edit_HOSNAME) e->clear();
 }
 
+void TForm_per_info::openNew() {
+    ADOTable_PERSON->close();
+    ADOTable_DDYLJG->close();
+    ADOTable_PERSON->open();
+    ADOTable_DDYLJG->open();
+    ADOTable_PERSON->insert();
+    ADOTable_DDYLJG->insert();
+    ClearScreen();
+    Edit_SHBXDJZBM->setText(QString());
+    Edit_DWMC->setText(QString());
+    mode_ = person::Mode::New;
+}
+
+void TForm_per_info::openStored(const QString& psnsn, const QString& ssn, const QString& corpName) {
+    ClearScreen();
+    getFieldValues(psnsn, ssn, corpName);
+    ADOTable_PERSON->edit();
+    ADOTable_DDYLJG->edit();
+    mode_ = person::Mode::Stored;
+}
+
 void TForm_per_info::setFieldValues() {
     repository_->setFieldValues(record());
 }
@@ -332,7 +354,7 @@ void TForm_per_info::Button_InsertClick() {
         ADOTable_DDYLJG->insert();
         Edit_SHBXDJZBM->setFocus(Qt::OtherFocusReason);
         ClearScreen();
-        perInfoMode = 1;
+        mode_ = person::Mode::New;
     });
 }
 
@@ -344,16 +366,18 @@ void TForm_per_info::Button_closeClick() {
 }
 
 void TForm_per_info::printPerson(bool preview) {
-    if (!Form_print1) {
+    TForm_print1* reports = navigator_ ? navigator_->reports() : nullptr;
+    if (!reports) {
         ui::dialogs().error(this, "打印模块未创建，无法打印");
         return;
     }
-    const QString filter = "IDCARD='" + DBEdit_GMSFZ->text() + "'";
+    // Nothing is stored first: the form shows what is stored under the number shown.
+    const auto rows = TForm_print1::Rows::person(DBEdit_GMSFZ->text());
     ui::guarded(this, [&] {
         if (preview)
-            Form_print1->previewPersonForm(filter);
+            reports->previewPersonForm(rows);
         else
-            Form_print1->printPersonForm(filter);
+            reports->printPersonForm(rows);
     });
 }
 

@@ -21,6 +21,7 @@
 namespace ui {
 class KeyPreview;
 class ExitNotifier;
+class Navigator;
 }  // namespace ui
 
 // Person registration window: one row of M_PERSON and its row of
@@ -29,7 +30,20 @@ class ExitNotifier;
 class TForm_per_info : public QDialog {
     Q_OBJECT
   public:
-    explicit TForm_per_info(QWidget* parent = nullptr);
+    // The navigator reaches the report module (none: printing says so).
+    explicit TForm_per_info(ui::Navigator* navigator = nullptr, QWidget* parent = nullptr);
+
+    // Prepares the window for a new person (the main menu's "人员增加"): both
+    // tables read again, new rows, every choice and the employer emptied.
+    void openNew();
+    // Prepares the window for a stored person (the query window's "编辑"): its
+    // serial, and its employer's number and name as the list shows them.
+    // Throws store::Error when the person cannot be opened.
+    void openStored(const QString& psnsn, const QString& ssn, const QString& corpName);
+    // New person or stored one; the callers that show the window set it.
+    person::Mode mode() const { return mode_; }
+    void setMode(person::Mode mode) { mode_ = mode; }
+    void setNavigator(ui::Navigator* navigator) { navigator_ = navigator; }
 
     // Empties every lookup choice and the five institution names.
     void ClearScreen();
@@ -202,6 +216,8 @@ class TForm_per_info : public QDialog {
     void printPerson(bool preview);
 
     std::unique_ptr<person::Repository> repository_;
+    ui::Navigator* navigator_ = nullptr;
+    person::Mode mode_ = person::Mode::New;
     ui::KeyPreview* keyPreview_;
     ui::ExitNotifier* exits_;
     QString corpSRetFeeType_;

@@ -1,5 +1,4 @@
 // The check before a person is stored, the ID field's exit, and the store.
-#include "app/globals/Globals.h"
 #include "person/PersonRules.h"
 #include "person/TForm_per_info.h"
 #include "platform/Clock.h"
@@ -61,8 +60,7 @@ void TForm_per_info::showIdCardFindings(const QDate& birth, const QString& sexNa
 
 void TForm_per_info::DBEdit_GMSFZExit() {
     ui::guarded(this, [this] {
-        const auto mode = perInfoMode == 1 ? person::Mode::New : person::Mode::Stored;
-        const person::IdCardLeft left = person::idCardLeft(record(), mode, *repository_);
+        const person::IdCardLeft left = person::idCardLeft(record(), mode_, *repository_);
         showIdCardFindings(left.birth, left.sexName);
         if (left.check) {
             if (left.check->box == person::Finding::Box::Error) {
@@ -76,8 +74,7 @@ void TForm_per_info::DBEdit_GMSFZExit() {
 }
 
 bool TForm_per_info::rejects(person::Record& r) {
-    const auto mode = perInfoMode == 1 ? person::Mode::New : person::Mode::Stored;
-    const person::CheckResult result = person::checkInput(r, mode, *repository_, platform::today());
+    const person::CheckResult result = person::checkInput(r, mode_, *repository_, platform::today());
     showIdCardFindings(result.birth, result.sexName);
     if (!r.adminDuty.empty() && result.record.adminDuty.empty()) {
         // Only an employer of that type may give a post: the stored post is emptied.
@@ -120,7 +117,7 @@ bool TForm_per_info::storePerson(const person::Record& r) {
     ADOTable_PERSON->edit();
     ADOTable_DDYLJG->edit();
     Button_Insert->setFocus(Qt::OtherFocusReason);
-    perInfoMode = 2;
+    mode_ = person::Mode::Stored;
     return true;
 }
 

@@ -56,33 +56,33 @@ TForm_print1::Batch::~Batch() {
     if (output_) output_->endBatch();
 }
 
-void TForm_print1::printEmployerForm(const QString& filter, Sheets sheets) {
+void TForm_print1::printEmployerForm(const Rows& rows, Sheets sheets) {
     const Batch both(this);
-    openFiltered(ADOStoredProc1, filter);
+    openFiltered(ADOStoredProc1, rows);
     if (sheets != Sheets::Two) output().print(layEmployer(quickRep1_));
     if (sheets != Sheets::One) output().print(layEmployer(quickRep2_));
 }
 
-void TForm_print1::previewEmployerForm(const QString& filter, Sheets sheet) {
-    openFiltered(ADOStoredProc1, filter);
+void TForm_print1::previewEmployerForm(const Rows& rows, Sheets sheet) {
+    openFiltered(ADOStoredProc1, rows);
     output().preview(layEmployer(sheet == Sheets::Two ? quickRep2_ : quickRep1_));
 }
 
-void TForm_print1::printPersonForm(const QString& filter) {
-    openFiltered(ADOStoredProc2, filter);
+void TForm_print1::printPersonForm(const Rows& rows) {
+    openFiltered(ADOStoredProc2, rows);
     output().print(layPerson());
 }
 
-void TForm_print1::previewPersonForm(const QString& filter) {
-    openFiltered(ADOStoredProc2, filter);
+void TForm_print1::previewPersonForm(const Rows& rows) {
+    openFiltered(ADOStoredProc2, rows);
     output().preview(layPerson());
 }
 
-void TForm_print1::openFiltered(store::StoredQuery& rows, const QString& filter) {
-    rows.setFilter(filter);
-    rows.setFiltered(true);
-    rows.close();
-    rows.open();
+void TForm_print1::openFiltered(store::StoredQuery& rowSet, const Rows& rows) {
+    rowSet.setFilter(rows.column, rows.value);
+    rowSet.setFiltered(true);
+    rowSet.close();
+    rowSet.open();
 }
 
 reports::LaidOutDocument TForm_print1::layEmployer(const reports::ReportDefinition& report) {

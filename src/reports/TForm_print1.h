@@ -11,13 +11,23 @@
 
 // The report module: never shown, created once at start. It holds its own
 // connection and the row sets of the two saved queries behind the printed
-// forms, and prints or previews the forms for a filter text such as
-// "SSN='…'" or "idcard = '…'". Errors (a row set that cannot be opened, a
-// filter that is no such test) go back to the caller as store::Error.
+// forms, and prints or previews the forms of the rows it is given: an
+// employer by its number, a person by the ID number. Errors (a row set that
+// cannot be opened, a column the saved query lacks) go back to the caller as
+// store::Error.
 class TForm_print1 : public QObject {
     Q_OBJECT
   public:
     enum class Sheets { One, Two, Both };
+
+    // The rows a form is printed for: those of the saved query whose column
+    // holds the value (the column's letter case does not matter).
+    struct Rows {
+        QString column;
+        QString value;
+        static Rows employer(const QString& ssn) { return {QStringLiteral("SSN"), ssn}; }
+        static Rows person(const QString& idCard) { return {QStringLiteral("IDCARD"), idCard}; }
+    };
 
     // Connects to the working database.
     explicit TForm_print1(QObject* parent = nullptr);
@@ -25,11 +35,11 @@ class TForm_print1 : public QObject {
     ~TForm_print1() override;
 
     // Sheet one and/or two to the printer; both sheets are two jobs, sheet one first.
-    void printEmployerForm(const QString& filter, Sheets sheets);
+    void printEmployerForm(const Rows& rows, Sheets sheets);
     // One sheet (One or Two) in the preview window; returns when it is closed.
-    void previewEmployerForm(const QString& filter, Sheets sheet);
-    void printPersonForm(const QString& filter);
-    void previewPersonForm(const QString& filter);
+    void previewEmployerForm(const Rows& rows, Sheets sheet);
+    void printPersonForm(const Rows& rows);
+    void previewPersonForm(const Rows& rows);
 
     // The print jobs of one command (the rows of a list): without a default
     // printer the operator chooses where they go once, not for each job.
@@ -61,7 +71,7 @@ class TForm_print1 : public QObject {
     void ADOStoredProc1AfterScroll();
 
   private:
-    void openFiltered(store::StoredQuery& rows, const QString& filter);
+    void openFiltered(store::StoredQuery& rowSet, const Rows& rows);
     reports::LaidOutDocument layEmployer(const reports::ReportDefinition& report);
     reports::LaidOutDocument layPerson();
     reports::ReportOutput& output();

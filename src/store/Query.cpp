@@ -60,20 +60,16 @@ void Query::doClose() {
 StoredQuery::StoredQuery(Connection* connection, const QString& name, QObject* parent)
     : Query(connection, parent), name_(name) {}
 
-void StoredQuery::setFilter(const QString& filterText) {
-    static const QRegularExpression re(R"(^\s*([A-Za-z_][A-Za-z0-9_]*)\s*=\s*'(.*)'\s*$)",
-                                       QRegularExpression::DotMatchesEverythingOption);
-    if (filterText.trimmed().isEmpty()) {
-        filterText_.clear();
-        filterColumn_.clear();
-        filterValue_.clear();
-        return;
-    }
-    const auto m = re.match(filterText);
-    if (!m.hasMatch()) throw Error(QString("无效的筛选条件: %1").arg(filterText));
-    filterText_ = filterText;
-    filterColumn_ = m.captured(1);
-    filterValue_ = m.captured(2);
+void StoredQuery::setFilter(const QString& column, const QVariant& value) {
+    static const QRegularExpression plainName(R"(^[A-Za-z_][A-Za-z0-9_]*$)");
+    if (!plainName.match(column).hasMatch()) throw Error(QString("无效的筛选列: %1").arg(column));
+    filterColumn_ = column;
+    filterValue_ = value;
+}
+
+void StoredQuery::clearFilter() {
+    filterColumn_.clear();
+    filterValue_.clear();
 }
 
 QString StoredQuery::effectiveSql(QVariantList* params) const {

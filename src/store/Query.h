@@ -35,16 +35,17 @@ class Query : public Dataset {
     QVector<QVariantList> rows_;
 };
 
-// A saved query (a view of the file) opened by name, with an optional filter
-// of the form column = 'value'. The value is bound, never spliced.
+// A saved query (a view of the file) opened by name, optionally narrowed to
+// the rows whose column holds a value. The value is bound, never spliced.
 class StoredQuery : public Query {
     Q_OBJECT
   public:
     StoredQuery(Connection* connection, const QString& name, QObject* parent = nullptr);
     const QString& procedureName() const { return name_; }
-    // "SSN='…'", "ssn = '…'": throws Error when the text is not such a test.
-    void setFilter(const QString& filterText);
-    const QString& filter() const { return filterText_; }
+    // The rows whose column equals the value (the column's letter case does
+    // not matter); throws Error when the column is not a plain name.
+    void setFilter(const QString& column, const QVariant& value);
+    void clearFilter();
     void setFiltered(bool on) { filtered_ = on; }
     bool filtered() const { return filtered_; }
 
@@ -53,9 +54,8 @@ class StoredQuery : public Query {
 
   private:
     QString name_;
-    QString filterText_;
     QString filterColumn_;
-    QString filterValue_;
+    QVariant filterValue_;
     bool filtered_ = false;
 };
 

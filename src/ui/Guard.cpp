@@ -1,5 +1,7 @@
 #include "ui/Guard.h"
 
+#include <cstdio>
+
 #include "store/Error.h"
 #include "store/ErrorText.h"
 #include "ui/Dialogs.h"
@@ -12,6 +14,16 @@ bool guarded(QWidget* parent, const std::function<void()>& command) {
         return true;
     } catch (const std::exception& e) {
         dialogs().error(parent, store::errorText(e));
+    }
+    return false;
+}
+
+bool quietly(const char* command, const std::function<void()>& body) {
+    try {
+        body();
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veyra: %s: %s\n", command, qPrintable(store::errorLine(e)));
     }
     return false;
 }

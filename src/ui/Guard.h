@@ -11,4 +11,10 @@ namespace ui {
 // false when it failed.
 bool guarded(QWidget* parent, const std::function<void()>& command);
 
+// Runs a command whose failure the operator is not told of (a record gone
+// before it could be opened, a delete that did not go through): the failure
+// is written to the program's log, one line on standard error, and the
+// command ends. Returns false when it failed.
+bool quietly(const char* command, const std::function<void()>& body);
+
 }  // namespace ui

@@ -17,10 +17,11 @@
 #include <QSet>
 #include <QStringDecoder>
 #include "../exchange/MountSupport.h"
+#include "LoginScript.h"
 #include "app/Backups.h"
 #include "app/Startup.h"
 #include "app/TForm1.h"
-#include "app/globals/Globals.h"
+#include "app/Windows.h"
 #include "exchange/ExchangeCommands.h"
 #include "exchange/ImportBackup.h"
 #include "exchange/TForm_import.h"
@@ -474,10 +475,7 @@ TEST_F(Backups, RestoreRoundTrip) {
     const QStringList before = registerRows(work.database());
     const QString backup = store::makeBackup(work.database(), dir, BackupReason::Manual);
     ModalRecorder modal;
-    modal.script = [](QWidget*) {
-        loginOK = 1;
-        return 1;
-    };
+    modal.script = logInAsAdmin;
     app::createWindows();
     addEmployer(work.database(), "110000000002", "乙单位");  // a change after the backup
     const QStringList changed = registerRows(work.database());
@@ -498,22 +496,20 @@ TEST_F(Backups, RestoreRoundTrip) {
     restore.Button_restoreClick();
     EXPECT_EQ(restore.chosenPath, backup);
 
-    TForm1* oldMain = Form1;
-    (void)oldMain;
     app::restoreAndRestart(restore.chosenPath);
     EXPECT_EQ(dialogs.messages().last(), "数据恢复完毕，程序将在恢复的数据上重新开始");
     EXPECT_EQ(registerRows(work.database()), before);
-    ASSERT_NE(Form1, nullptr);
+    ASSERT_NE(app::windows(), nullptr);
     // The current register was backed up first.
     const auto list = store::listBackups(dir, true);
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].reason, BackupReason::Restore);
     EXPECT_EQ(registerRows(list[0].path), changed);
     // The new windows work on the restored file.
-    EXPECT_EQ(Form_import->Edit_tofile->text(), work.database());
+    EXPECT_EQ(app::windows()->Form_import->Edit_tofile->text(), work.database());
     EXPECT_GT(store::openConnectionCount(work.database()), 0);
     QTest::qWait(50);  // the login of the new main window
-    EXPECT_EQ(loginOK, 1);
+    EXPECT_TRUE(app::windows()->Form_login->loginOK());
     app::destroyWindows();
     EXPECT_EQ(store::openConnectionCount(work.database()), 0);
     EXPECT_EQ(QDir(work.path()).entryList({".*.restore", "*-journal"}, QDir::Files | QDir::Hidden),
@@ -535,14 +531,13 @@ TEST_F(Backups, RestoreFromTheMenu) {
             return r->result();
         }
         ++logins;
-        loginOK = 1;
-        return 1;
+        return logInAsAdmin(w);
     };
     app::createWindows();
-    Form1->FormShow();
+    app::windows()->Form1->FormShow();
     ASSERT_EQ(logins, 1);
     dialogs.answer(true);
-    Form1->N24Click();
+    app::windows()->Form1->N24Click();
     for (int i = 0; i < 100 && logins < 2; ++i) QTest::qWait(10);
     EXPECT_EQ(logins, 2);
     EXPECT_EQ(dialogs.messages().last(), "数据恢复完毕，程序将在恢复的数据上重新开始");
@@ -601,12 +596,12 @@ TEST_F(Backups, RefusedRestoreChangesNothing) {
     QFile::copy(store::makeBackup(work.database(), work.file("elsewhere"), BackupReason::Manual), cut);
     QFile(cut).resize(QFileInfo(cut).size() / 2);
     app::createWindows();
-    TForm1* main = Form1;
+    TForm1* main = app::windows()->Form1;
     app::restoreAndRestart(cut);
     EXPECT_TRUE(dialogs.messages().last().startsWith("数据恢复未能进行，数据没有改变："))
         << dialogs.messages().last().toStdString();
     EXPECT_TRUE(dialogs.messages().last().contains("已损坏")) << dialogs.messages().last().toStdString();
-    EXPECT_EQ(Form1, main);  // the windows stayed
+    EXPECT_EQ(app::windows()->Form1, main);  // the windows stayed
     EXPECT_EQ(bytesOf(work.database()), before);
     EXPECT_TRUE(store::listBackups(dir).isEmpty());
     app::destroyWindows();
@@ -655,13 +650,13 @@ TEST_F(Backups, ARestoreNeverReplacesTheRegisterUnderAnotherProgram) {
         OtherProgram other({c.mode, work.database()});
         ASSERT_TRUE(other.ready()) << other.p.readAllStandardError().toStdString();
         const QByteArray before = bytesOf(work.database());
-        TForm1* main = Form1;
+        TForm1* main = app::windows()->Form1;
         app::restoreAndRestart(backup);
         // Refused in words that name the other program; nothing replaced or backed up.
         const QString said = dialogs.messages().last();
         EXPECT_TRUE(said.contains(QString("进程 %1").arg(other.pid()))) << said.toStdString();
         EXPECT_TRUE(said.contains("不能恢复") || said.contains("不能替换")) << said.toStdString();
-        EXPECT_EQ(Form1, main);
+        EXPECT_EQ(app::windows()->Form1, main);
         EXPECT_EQ(bytesOf(work.database()), before);
         EXPECT_EQ(store::listBackups(dir).size(), 1);
         // The other program's commit lands in the register.
@@ -765,10 +760,7 @@ TEST_F(Backups, RestoreOverADamagedRegister) {
     const QString backup = store::makeBackup(work.database(), dir, BackupReason::Manual);
     addManyEmployers(work.database(), "12", 2000, 6);
     ModalRecorder modal;
-    modal.script = [](QWidget*) {
-        loginOK = 1;
-        return 1;
-    };
+    modal.script = logInAsAdmin;
     app::createWindows();
     // A page in the middle of the employers' rows, overwritten.
     QByteArray bytes = bytesOf(work.database());

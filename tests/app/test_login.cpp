@@ -4,7 +4,6 @@
 #include <QTest>
 
 #include "app/TForm_login.h"
-#include "app/globals/Globals.h"
 #include "store/Connection.h"
 #include "support/TestSupport.h"
 
@@ -53,13 +52,12 @@ TEST_F(LoginTest, ChecksNameAndPasswordExactly) {
         {"admin ", "123456", false, "the name is not trimmed"},
     };
     for (const Case& c : cases) {
-        loginOK = 0;
         d.clear();
         TForm_login f;
         f.Edit_username->setText(c.user);
         f.Edit_password->setText(c.password);
         f.Button1Click();
-        EXPECT_EQ(loginOK == 1, c.ok) << c.why;
+        EXPECT_EQ(f.loginOK(), c.ok) << c.why;
         EXPECT_EQ(d.messages(), c.ok ? QStringList() : QStringList{kRefused}) << c.why;
         EXPECT_EQ(f.result() == QDialog::Accepted, c.ok) << c.why;
     }
@@ -79,7 +77,7 @@ TEST_F(LoginTest, EnterWalksTheFieldsAndLeavingThePasswordRunsTheCheck) {
     EXPECT_NE(focusAtMessage, f.Edit_username);  // the message comes first
     EXPECT_EQ(QApplication::focusWidget(), f.Edit_username);
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(loginOK, 0);
+    EXPECT_FALSE(f.loginOK());
 
     // Shift+Enter goes back.
     f.Edit_password->setFocus();
@@ -92,24 +90,28 @@ TEST_F(LoginTest, EnterWalksTheFieldsAndLeavingThePasswordRunsTheCheck) {
     f.Edit_password->setText("123456");
     f.Edit_password->setFocus();
     QTest::keyClick(f.Edit_password, Qt::Key_Tab);
-    EXPECT_EQ(loginOK, 1);
+    EXPECT_TRUE(f.loginOK());
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(d.shown.isEmpty());
 }
 
 TEST_F(LoginTest, EscAndExitButtonAbandonTheLogin) {
     for (int way = 0; way < 3; ++way) {
-        loginOK = 1;
         TForm_login f;
+        if (way != 2) {
+            // Logged in before: leaving takes it back.
+            f.Edit_password->setText("123456");
+            f.Button1Click();
+            ASSERT_TRUE(f.loginOK()) << way;
+        }
         showLogin(f);
         f.Edit_username->setFocus();
         if (way == 0) QTest::keyClick(f.Edit_username, Qt::Key_Escape);
         if (way == 1) f.Button2->click();
         if (way == 2) {
-            loginOK = 0;
             f.close();  // the close box leaves loginOK as it was
         }
-        EXPECT_EQ(loginOK, 0) << way;
+        EXPECT_FALSE(f.loginOK()) << way;
         EXPECT_FALSE(f.isVisible()) << way;
         EXPECT_TRUE(d.messages().isEmpty());
     }
@@ -159,7 +161,7 @@ TEST(FirstLogin, TheWindowSaysHowUntilTheFirstPasswordIsChanged) {
         // The hint changes nothing of the login itself.
         f.Edit_password->setText("123456");
         f.Button1Click();
-        EXPECT_EQ(loginOK, 1);
+        EXPECT_TRUE(f.loginOK());
         EXPECT_TRUE(d.shown.isEmpty());
     }
 }

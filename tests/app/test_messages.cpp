@@ -16,7 +16,7 @@
 
 #include "app/Startup.h"
 #include "app/TForm_user.h"
-#include "app/globals/Globals.h"
+#include "app/Windows.h"
 #include "exchange/MountSupport.h"
 #include "store/Connection.h"
 #include "store/DatabaseFactory.h"

@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "app/Backups.h"
-#include "app/globals/Globals.h"
 #include "employer/TForm_cop_info.h"
 #include "employer/TForm_cop_query.h"
 #include "person/TForm_Person_query.h"
@@ -148,12 +147,7 @@ TEST(Questions, OnTheDesktop) {
     const QString typed = "Wang Wu";
 
     auto personTyping = [&] {
-        person->ADOTable_PERSON->requery();
-        person->ADOTable_DDYLJG->requery();
-        person->ADOTable_PERSON->insert();
-        person->ADOTable_DDYLJG->insert();
-        person->ClearScreen();
-        perInfoMode = 1;
+        person->openNew();
         showActive(person.get());
         person->DBEdit_NAME->setFocus(Qt::OtherFocusReason);
         QTest::keyClicks(person->DBEdit_NAME, typed);
@@ -163,10 +157,7 @@ TEST(Questions, OnTheDesktop) {
         return expectText("姓名", person->DBEdit_NAME->text(), typed);
     };
     auto employerTyping = [&] {
-        if (copTablesActive == 0) employer->activeTables();
-        employer->ADOTable_corporation->insert();
-        employer->clearScreen();
-        employer->Edit_BXDJZBM->setEnabled(true);
+        employer->openNew();
         showActive(employer.get());
         employer->DBEdit_DWMC->setFocus(Qt::OtherFocusReason);
         QTest::keyClicks(employer->DBEdit_DWMC, typed);

@@ -2,7 +2,7 @@
 
 #include "app/Startup.h"
 #include "app/TForm1.h"
-#include "app/globals/Globals.h"
+#include "app/Windows.h"
 #include "employer/TForm_cop_info.h"
 #include "employer/TForm_cop_query.h"
 #include "person/TForm_Person_query.h"
@@ -56,27 +56,29 @@ QList<Work> commandsOver(int persons) {
     app::createWindows();
     take();
 
-    Form1->N6Click();
-    EXPECT_EQ(Form_per_info->ADOTable_PERSON->state(), store::Dataset::State::Insert);
+    app::windows()->Form1->N6Click();
+    EXPECT_EQ(app::windows()->Form_per_info->ADOTable_PERSON->state(), store::Dataset::State::Insert);
     take();
 
-    Form_Person_query->Button_QueryAllClick();
-    Form_Person_query->ADOQuery_PERSON->moveTo(persons / 2);
-    const QString idcard = Form_Person_query->ADOQuery_PERSON->value("公民身份号码").toString();
+    app::windows()->Form_Person_query->Button_QueryAllClick();
+    app::windows()->Form_Person_query->ADOQuery_PERSON->moveTo(persons / 2);
+    const QString idcard =
+        app::windows()->Form_Person_query->ADOQuery_PERSON->value("公民身份号码").toString();
     engine.clear();
-    Form_Person_query->DBGrid1DblClick();
-    EXPECT_EQ(Form_per_info->ADOTable_PERSON->state(), store::Dataset::State::Edit);
-    EXPECT_EQ(Form_per_info->ADOTable_PERSON->value("IDCARD").toString(), idcard);
-    EXPECT_EQ(Form_per_info->ADOTable_DDYLJG->value("IDCARD").toString(), idcard);
+    app::windows()->Form_Person_query->DBGrid1DblClick();
+    EXPECT_EQ(app::windows()->Form_per_info->ADOTable_PERSON->state(), store::Dataset::State::Edit);
+    EXPECT_EQ(app::windows()->Form_per_info->ADOTable_PERSON->value("IDCARD").toString(), idcard);
+    EXPECT_EQ(app::windows()->Form_per_info->ADOTable_DDYLJG->value("IDCARD").toString(), idcard);
     take();
 
-    Form_cop_query->Button1Click();
-    Form_cop_query->ADOQuery_COP->moveTo(Form_cop_query->ADOQuery_COP->recordCount() / 2);
-    const QString ssn = Form_cop_query->ADOQuery_COP->value("社保登记证编码").toString();
+    app::windows()->Form_cop_query->Button1Click();
+    app::windows()->Form_cop_query->ADOQuery_COP->moveTo(
+        app::windows()->Form_cop_query->ADOQuery_COP->recordCount() / 2);
+    const QString ssn = app::windows()->Form_cop_query->ADOQuery_COP->value("社保登记证编码").toString();
     engine.clear();
-    Form_cop_query->DBGrid1DblClick();
-    EXPECT_EQ(Form_cop_info->ADOTable_corporation->state(), store::Dataset::State::Edit);
-    EXPECT_EQ(Form_cop_info->ADOTable_corporation->value("SSN").toString(), ssn);
+    app::windows()->Form_cop_query->DBGrid1DblClick();
+    EXPECT_EQ(app::windows()->Form_cop_info->ADOTable_corporation->state(), store::Dataset::State::Edit);
+    EXPECT_EQ(app::windows()->Form_cop_info->ADOTable_corporation->value("SSN").toString(), ssn);
     take();
 
     EXPECT_EQ(modal.windows.size(), 3);

@@ -10,11 +10,12 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "LoginScript.h"
 #include "app/Backups.h"
 #include "app/Startup.h"
 #include "app/TForm1.h"
 #include "app/TForm_login.h"
-#include "app/globals/Globals.h"
+#include "app/Windows.h"
 #include "store/Backup.h"
 #include "store/Connection.h"
 #include "support/PrivateDisplay.h"
@@ -59,9 +60,9 @@ TEST(RestoreOnADesktop, ChildRestores) {
     QObject::connect(&operatorAtTheDesk, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible()) return;
-        if (state == FirstLogin && modal == Form_login) {
-            loginOK = 1;
-            Form_login->accept();
+        TForm_login* login = app::windows() ? app::windows()->Form_login : nullptr;
+        if (state == FirstLogin && modal == login) {
+            logInAsAdmin(login);
             state = Restoring;
             QTimer::singleShot(300, [&backup] { app::restoreAndRestart(backup); });
         } else if (state == Restoring) {
@@ -69,12 +70,11 @@ TEST(RestoreOnADesktop, ChildRestores) {
             if (!box || !box->text().contains("数据恢复完毕")) return;
             box->buttons().first()->click();
             state = SecondLogin;
-        } else if (state == SecondLogin && modal == Form_login) {
+        } else if (state == SecondLogin && modal == login) {
             std::printf("LOGIN AFTER RESTORE\n");
             std::fflush(stdout);
             state = Done;
-            loginOK = 1;
-            Form_login->accept();
+            logInAsAdmin(login);
             QTimer::singleShot(300, [] { QApplication::quit(); });
         }
     });

@@ -7,11 +7,12 @@
 #include <QScreen>
 #include <QTest>
 
+#include "LoginScript.h"
 #include "app/Startup.h"
 #include "app/TForm1.h"
 #include "app/TForm_login.h"
 #include "app/TForm_user.h"
-#include "app/globals/Globals.h"
+#include "app/Windows.h"
 #include "employer/TForm_XGSBDJZH.h"
 #include "employer/TForm_cop_info.h"
 #include "employer/TForm_cop_query.h"
@@ -102,7 +103,7 @@ TEST(Startup, EndsBeforeTheLoginWhenTheDateFormatCannotBeSet) {
     ASSERT_EQ(d.messages().size(), 1);
     EXPECT_TRUE(d.messages()[0].contains(w.file("plain/Veyra.ini"))) << d.messages()[0].toStdString();
     EXPECT_TRUE(modal.windows.isEmpty());  // no login shown
-    EXPECT_EQ(loginOK, 0);
+    EXPECT_EQ(app::windows(), nullptr);    // and the program ended
     qputenv("HOME", home);
 }
 
@@ -120,7 +121,7 @@ TEST(Startup, WithoutWorkingDatabaseSaysHowToStartAndEnds) {
                                 QString("veyra-newdb"), app::launcherWorkingDirectory()})
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
     EXPECT_TRUE(modal.windows.isEmpty());
-    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(app::windows(), nullptr);
 
     // Where the launcher's folder holds a register, the text points there.
     EXPECT_TRUE(app::missingDatabaseText(w.file("elsewhere/Enterprise.mdb"), w.path())
@@ -178,7 +179,7 @@ TEST(Startup, AWorkingDatabaseOfANewerFormatEndsTheProgramInWords) {
     ASSERT_EQ(d.errors().size(), 1);
     EXPECT_TRUE(d.errors()[0].contains("比本程序新")) << d.errors()[0].toStdString();
     EXPECT_TRUE(modal.windows.isEmpty());
-    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(app::windows(), nullptr);
 }
 
 // A Register naming the office's shared register, or nothing the program
@@ -217,25 +218,25 @@ TEST(Startup, CreatesTheTenWindowsWithTheirCaptions) {
     }
     app::createWindows();
     const QList<QPair<QWidget*, QString>> captions = {
-        {Form1, "Veyra"},
-        {static_cast<QWidget*>(Form_cop_info), "单位信息"},
-        {static_cast<QWidget*>(Form_per_info), "个人信息查询编辑"},
-        {static_cast<QWidget*>(Form_cop_query), "单位信息查询编辑"},
-        {static_cast<QWidget*>(Form_Person_query), "人员信息查询"},
-        {static_cast<QWidget*>(Form_login), "Veyra登录"},
-        {static_cast<QWidget*>(Form_user), "操作员信息维护"},
-        {static_cast<QWidget*>(Form_XGSBDJZH), "修改社保登记证号码"},
-        {static_cast<QWidget*>(Form_import), "数据导入"},
+        {app::windows()->Form1, "Veyra"},
+        {static_cast<QWidget*>(app::windows()->Form_cop_info), "单位信息"},
+        {static_cast<QWidget*>(app::windows()->Form_per_info), "个人信息查询编辑"},
+        {static_cast<QWidget*>(app::windows()->Form_cop_query), "单位信息查询编辑"},
+        {static_cast<QWidget*>(app::windows()->Form_Person_query), "人员信息查询"},
+        {static_cast<QWidget*>(app::windows()->Form_login), "Veyra登录"},
+        {static_cast<QWidget*>(app::windows()->Form_user), "操作员信息维护"},
+        {static_cast<QWidget*>(app::windows()->Form_XGSBDJZH), "修改社保登记证号码"},
+        {static_cast<QWidget*>(app::windows()->Form_import), "数据导入"},
     };
     for (const auto& [wnd, caption] : captions) {
         ASSERT_NE(wnd, nullptr) << caption.toStdString();
         EXPECT_EQ(wnd->windowTitle(), caption);
     }
-    EXPECT_NE(Form_print1, nullptr);
+    EXPECT_NE(app::windows()->Form_print1, nullptr);
     // The two fixed-size dialogs of the shell, by client area.
     const QList<QPair<QWidget*, QSize>> sizes = {
-        {static_cast<QWidget*>(Form_login), QSize(227, 136)},
-        {static_cast<QWidget*>(Form_user), QSize(395, 321)},
+        {static_cast<QWidget*>(app::windows()->Form_login), QSize(227, 136)},
+        {static_cast<QWidget*>(app::windows()->Form_user), QSize(395, 321)},
     };
     for (const auto& [wnd, size] : sizes) {
         EXPECT_EQ(wnd->size(), size) << wnd->objectName().toStdString();
@@ -295,8 +296,12 @@ TEST(MainMenu, EachItemShowsItsWindow) {
     ModalRecorder modal;
     app::createWindows();
     const QList<QPair<QAction*, QWidget*>> cases = {
-        {Form1->N3, Form_cop_query},     {Form1->N12, Form_cop_query}, {Form1->N7, Form_Person_query},
-        {Form1->N13, Form_Person_query}, {Form1->N17, Form_import},    {Form1->N9, Form_user},
+        {app::windows()->Form1->N3, app::windows()->Form_cop_query},
+        {app::windows()->Form1->N12, app::windows()->Form_cop_query},
+        {app::windows()->Form1->N7, app::windows()->Form_Person_query},
+        {app::windows()->Form1->N13, app::windows()->Form_Person_query},
+        {app::windows()->Form1->N17, app::windows()->Form_import},
+        {app::windows()->Form1->N9, app::windows()->Form_user},
     };
     for (const auto& [item, window] : cases) {
         modal.windows.clear();
@@ -305,9 +310,9 @@ TEST(MainMenu, EachItemShowsItsWindow) {
         EXPECT_EQ(modal.windows[0], window) << item->objectName().toStdString();
     }
     EXPECT_TRUE(d.shown.isEmpty());
-    Form1->show();
-    Form1->N8->trigger();  // 退出: at once, no question
-    EXPECT_FALSE(Form1->isVisible());
+    app::windows()->Form1->show();
+    app::windows()->Form1->N8->trigger();  // 退出: at once, no question
+    EXPECT_FALSE(app::windows()->Form1->isVisible());
     EXPECT_TRUE(d.shown.isEmpty());
     app::destroyWindows();
 }
@@ -362,17 +367,14 @@ TEST(MainMenu, LoginFailureEndsAndSuccessKeepsTheMainWindow) {
     RecordingDialogs d;
     ModalRecorder modal;
     app::createWindows();
-    Form1->show();
+    app::windows()->Form1->show();
     modal.script = [](QWidget*) { return 0; };  // login window closed without logging in
-    Form1->FormShow();
-    EXPECT_FALSE(Form1->isVisible());
-    Form1->show();
-    modal.script = [](QWidget*) {
-        loginOK = 1;
-        return 1;
-    };
-    Form1->FormShow();
-    EXPECT_TRUE(Form1->isVisible());
+    app::windows()->Form1->FormShow();
+    EXPECT_FALSE(app::windows()->Form1->isVisible());
+    app::windows()->Form1->show();
+    modal.script = logInAsAdmin;
+    app::windows()->Form1->FormShow();
+    EXPECT_TRUE(app::windows()->Form1->isVisible());
     app::destroyWindows();
 }
 
@@ -381,33 +383,33 @@ TEST(MainMenu, AddEmployerOpensTablesOnceAndAddPersonRequeries) {
     RecordingDialogs d;
     ModalRecorder modal;
     app::createWindows();
-    Form1->N2Click();
-    EXPECT_EQ(copTablesActive, 1);
-    EXPECT_EQ(copInfoMode, 1);
+    app::windows()->Form1->N2Click();
+    EXPECT_TRUE(app::windows()->Form_cop_info->tablesActive());
+    EXPECT_EQ(app::windows()->Form_cop_info->mode(), employer::Mode::New);
     ASSERT_EQ(modal.windows.size(), 1);
-    EXPECT_EQ(modal.windows[0], static_cast<QWidget*>(Form_cop_info));
-    EXPECT_EQ(Form_cop_info->ADOTable_corporation->state(), store::Dataset::State::Insert);
+    EXPECT_EQ(modal.windows[0], static_cast<QWidget*>(app::windows()->Form_cop_info));
+    EXPECT_EQ(app::windows()->Form_cop_info->ADOTable_corporation->state(), store::Dataset::State::Insert);
 
     // Rows stored through another connection are seen by the person window after 人员增加.
     store::Connection other;
     other.open(w.database());
     other.execute(
         "INSERT INTO M_PERSON (IDCARD, NAME, SSN) VALUES ('110101194901010011', '张三', '110000000001')");
-    EXPECT_EQ(Form_per_info->ADOTable_PERSON->recordCount(), 0);
-    perInfoMode = 2;
-    Form1->N6Click();
-    EXPECT_EQ(Form_per_info->ADOTable_PERSON->recordCount(), 1);
-    EXPECT_EQ(Form_per_info->ADOTable_PERSON->state(), store::Dataset::State::Insert);
-    EXPECT_EQ(Form_per_info->ADOTable_DDYLJG->state(), store::Dataset::State::Insert);
-    EXPECT_EQ(perInfoMode, 1);
-    EXPECT_EQ(modal.windows.last(), static_cast<QWidget*>(Form_per_info));
+    EXPECT_EQ(app::windows()->Form_per_info->ADOTable_PERSON->recordCount(), 0);
+    app::windows()->Form_per_info->setMode(person::Mode::Stored);
+    app::windows()->Form1->N6Click();
+    EXPECT_EQ(app::windows()->Form_per_info->ADOTable_PERSON->recordCount(), 1);
+    EXPECT_EQ(app::windows()->Form_per_info->ADOTable_PERSON->state(), store::Dataset::State::Insert);
+    EXPECT_EQ(app::windows()->Form_per_info->ADOTable_DDYLJG->state(), store::Dataset::State::Insert);
+    EXPECT_EQ(app::windows()->Form_per_info->mode(), person::Mode::New);
+    EXPECT_EQ(modal.windows.last(), static_cast<QWidget*>(app::windows()->Form_per_info));
 
     // "单位打印" and "个人打印" open the query windows, printing nothing by themselves.
-    Form1->N12->trigger();
-    Form1->N13->trigger();
+    app::windows()->Form1->N12->trigger();
+    app::windows()->Form1->N13->trigger();
     EXPECT_EQ(modal.windows.size(), 4);
-    EXPECT_EQ(modal.windows[2], static_cast<QWidget*>(Form_cop_query));
-    EXPECT_EQ(modal.windows[3], static_cast<QWidget*>(Form_Person_query));
+    EXPECT_EQ(modal.windows[2], static_cast<QWidget*>(app::windows()->Form_cop_query));
+    EXPECT_EQ(modal.windows[3], static_cast<QWidget*>(app::windows()->Form_Person_query));
     app::destroyWindows();
 }
 

@@ -5,7 +5,6 @@
 
 #include "app/TForm_login.h"
 #include "app/TForm_user.h"
-#include "app/globals/Globals.h"
 #include "store/Connection.h"
 #include "support/TestSupport.h"
 
@@ -101,12 +100,11 @@ TEST_F(UserTest, StoredOperatorLogsInAtTheNextStartButNotWithoutPassword) {
         EXPECT_EQ(operators(w), 3);
     }
     for (auto [id, pw, ok] : {std::tuple{"zhao", "pw1", true}, std::tuple{"qian", "", false}}) {
-        loginOK = 0;
         TForm_login login;  // a new login window over the same file
         login.Edit_username->setText(id);
         login.Edit_password->setText(pw);
         login.Button1Click();
-        EXPECT_EQ(loginOK == 1, ok) << id;
+        EXPECT_EQ(login.loginOK(), ok) << id;
     }
 }
 

@@ -14,7 +14,7 @@
 #include "app/Startup.h"
 #include "app/TForm1.h"
 #include "app/TForm_login.h"
-#include "app/globals/Globals.h"
+#include "app/Windows.h"
 #include "employer/TForm_XGSBDJZH.h"
 #include "employer/TForm_cop_info.h"
 #include "employer/TForm_cop_query.h"
@@ -74,10 +74,10 @@ class EndToEnd : public ::testing::Test {
     }
 
     void logIn() {
-        Form_login->Edit_username->setText("admin");
-        Form_login->Edit_password->setText("123456");
-        Form_login->Button1Click();
-        ASSERT_EQ(loginOK, 1);
+        app::windows()->Form_login->Edit_username->setText("admin");
+        app::windows()->Form_login->Edit_password->setText("123456");
+        app::windows()->Form_login->Button1Click();
+        ASSERT_TRUE(app::windows()->Form_login->loginOK());
     }
     // A new working directory beside the first, with its fresh database.
     QString freshWorkingDatabase(const QString& name) {
@@ -89,7 +89,6 @@ class EndToEnd : public ::testing::Test {
     // The program started afresh over another working database.
     static void restartOn(const QString& database) {
         app::destroyWindows();
-        resetGlobals();
         store::setWorkingDatabasePath(database);
         app::createWindows();
     }

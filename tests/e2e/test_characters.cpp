@@ -65,8 +65,8 @@ TEST_P(CharacterRoad, TypedAtTheWidthLimitAndKeptEverywhere) {
     ASSERT_NO_FATAL_FAILURE(logIn());
 
     // Typed into the window; one character more is refused at the limit.
-    onShow[Form_cop_info] = [&] {
-        TForm_cop_info* f = Form_cop_info;
+    onShow[app::windows()->Form_cop_info] = [&] {
+        TForm_cop_info* f = app::windows()->Form_cop_info;
         showActive(f);
         fillEmployer(f);
         f->DBEdit_DWMC->setFocus();
@@ -84,22 +84,22 @@ TEST_P(CharacterRoad, TypedAtTheWidthLimitAndKeptEverywhere) {
         f->Button_CLOSEClick();
         return 0;
     };
-    Form1->N2Click();
+    app::windows()->Form1->N2Click();
     EXPECT_EQ(readText(work.database(), "SELECT NAME FROM M_CORPORATION WHERE SSN=?"), name);
     EXPECT_EQ(readText(work.database(), "SELECT SHORTNAME FROM M_CORPORATION WHERE SSN=?"), shortName);
 
     // Found by the character itself; both forms previewed from the list.
     reports::CapturingOutput printed;
-    Form_print1->setOutput(&printed);
-    onShow[Form_cop_query] = [&] {
-        TForm_cop_query* q = Form_cop_query;
+    app::windows()->Form_print1->setOutput(&printed);
+    onShow[app::windows()->Form_cop_query] = [&] {
+        TForm_cop_query* q = app::windows()->Form_cop_query;
         showActive(q);
         testing_support::typeText(q->Edit_DWMC, ch);
         q->Button_query->click();
         EXPECT_EQ(q->StatusBar1->text(), "显示条目：1 条");
         EXPECT_EQ(q->ADOQuery_COP->value(1).toString(), name);
-        onShow[Form_cop_info] = [&] {
-            TForm_cop_info* f = Form_cop_info;
+        onShow[app::windows()->Form_cop_info] = [&] {
+            TForm_cop_info* f = app::windows()->Form_cop_info;
             showActive(f);
             EXPECT_EQ(f->DBEdit_DWMC->text(), name);
             EXPECT_EQ(f->DBEdit_DWJC->text(), shortName);
@@ -112,24 +112,24 @@ TEST_P(CharacterRoad, TypedAtTheWidthLimitAndKeptEverywhere) {
         q->Button_close->click();
         return 0;
     };
-    Form1->N3Click();
+    app::windows()->Form1->N3Click();
     ASSERT_EQ(printed.jobs.size(), 2);
     expectPrintedWhole(printed.jobs[0].document, "NAME", name);
     expectPrintedWhole(printed.jobs[1].document, "NAME", name);
     expectPrintedWhole(printed.jobs[1].document, "SHORTNAME", shortName);
-    Form_print1->setOutput(nullptr);
+    app::windows()->Form_print1->setOutput(nullptr);
 
     // Exported into the data directory.
-    onShow[Form_import] = [this] {
-        showActive(Form_import);
-        Form_import->Button4Click();
+    onShow[app::windows()->Form_import] = [this] {
+        showActive(app::windows()->Form_import);
+        app::windows()->Form_import->Button4Click();
         EXPECT_EQ(takeMessages(), QStringList{"操作完毕！"});
-        Form_import->Button3Click();
+        app::windows()->Form_import->Button3Click();
         return 0;
     };
-    Form1->N17Click();
+    app::windows()->Form1->N17Click();
     const QString submission = dataDir + "/2024-06-15.mdb";
-    EXPECT_EQ(exportFilePath, submission);
+    EXPECT_EQ(app::windows()->Form_import->exportFilePath(), submission);
     EXPECT_EQ(readText(submission, "SELECT NAME FROM M_CORPORATION WHERE SSN=?"), name);
     EXPECT_EQ(readText(submission, "SELECT SHORTNAME FROM M_CORPORATION WHERE SSN=?"), shortName);
 
@@ -146,15 +146,15 @@ TEST_P(CharacterRoad, TypedAtTheWidthLimitAndKeptEverywhere) {
     // Imported at another site.
     const QString secondDb = freshWorkingDatabase("second");
     restartOn(secondDb);
-    onShow[Form_import] = [&] {
-        showActive(Form_import);
-        Form_import->Edit_fromfile->setText(submission);
-        Form_import->Button1->click();
+    onShow[app::windows()->Form_import] = [&] {
+        showActive(app::windows()->Form_import);
+        app::windows()->Form_import->Edit_fromfile->setText(submission);
+        app::windows()->Form_import->Button1->click();
         EXPECT_EQ(takeMessages(), QStringList{"操作完毕！"});
-        Form_import->Button3Click();
+        app::windows()->Form_import->Button3Click();
         return 0;
     };
-    Form1->N17Click();
+    app::windows()->Form1->N17Click();
     EXPECT_EQ(readText(secondDb, "SELECT NAME FROM M_CORPORATION WHERE SSN=?"), name);
     EXPECT_EQ(readText(secondDb, "SELECT SHORTNAME FROM M_CORPORATION WHERE SSN=?"), shortName);
 

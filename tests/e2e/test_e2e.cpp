@@ -11,10 +11,10 @@ TEST_F(EndToEnd, TheOperatorsRoad) {
     ASSERT_NO_FATAL_FAILURE(logIn());
 
     // 单位增加: fill the employer window, F1 saves, 关闭.
-    onShow[Form_cop_info] = [this] {
-        TForm_cop_info* f = Form_cop_info;
+    onShow[app::windows()->Form_cop_info] = [this] {
+        TForm_cop_info* f = app::windows()->Form_cop_info;
         showActive(f);
-        EXPECT_EQ(copInfoMode, 1);
+        EXPECT_EQ(app::windows()->Form_cop_info->mode(), employer::Mode::New);
         fillEmployer(f);
         f->DBEdit_DWMC->setFocus();
         key(f, Qt::Key_F1);
@@ -23,17 +23,17 @@ TEST_F(EndToEnd, TheOperatorsRoad) {
         EXPECT_FALSE(f->isVisible());
         return 0;
     };
-    Form1->N2Click();
+    app::windows()->Form1->N2Click();
     ASSERT_EQ(count(work.database(), "SELECT count(*) FROM M_CORPORATION WHERE SSN=?", {kSsn}), 1);
     const int corpsn = count(work.database(), "SELECT CORPSN FROM M_CORPORATION WHERE SSN=?", {kSsn});
 
     // 人员增加, twice: each person with an institution.
     for (const auto& [id, name, hospital] : {std::tuple{kId1, QString("王老"), QString("01010001")},
                                              std::tuple{kId2, QString("赵老"), QString("01010002")}}) {
-        onShow[Form_per_info] = [&, id = id, name = name, hospital = hospital] {
-            TForm_per_info* f = Form_per_info;
+        onShow[app::windows()->Form_per_info] = [&, id = id, name = name, hospital = hospital] {
+            TForm_per_info* f = app::windows()->Form_per_info;
             showActive(f);
-            EXPECT_EQ(perInfoMode, 1);
+            EXPECT_EQ(app::windows()->Form_per_info->mode(), person::Mode::New);
             fillPerson(f, id, name, hospital);
             f->DBEdit_NAME->setFocus();
             key(f, Qt::Key_F1);
@@ -42,7 +42,7 @@ TEST_F(EndToEnd, TheOperatorsRoad) {
             EXPECT_FALSE(f->isVisible());
             return 0;
         };
-        Form1->N6Click();
+        app::windows()->Form1->N6Click();
     }
     ASSERT_EQ(
         count(work.database(), "SELECT count(*) FROM M_PERSON WHERE SSN=? AND CORPSN=?", {kSsn, corpsn}), 2);
@@ -53,8 +53,8 @@ TEST_F(EndToEnd, TheOperatorsRoad) {
               2);
 
     // Find the employer by name, and its persons by its number; correct one of them.
-    onShow[Form_cop_query] = [this] {
-        TForm_cop_query* q = Form_cop_query;
+    onShow[app::windows()->Form_cop_query] = [this] {
+        TForm_cop_query* q = app::windows()->Form_cop_query;
         showActive(q);
         testing_support::typeText(q->Edit_DWMC, "红星");
         q->Button_query->click();
@@ -63,19 +63,19 @@ TEST_F(EndToEnd, TheOperatorsRoad) {
         q->Button_close->click();
         return 0;
     };
-    Form1->N3Click();
+    app::windows()->Form1->N3Click();
 
-    onShow[Form_Person_query] = [this] {
-        TForm_Person_query* q = Form_Person_query;
+    onShow[app::windows()->Form_Person_query] = [this] {
+        TForm_Person_query* q = app::windows()->Form_Person_query;
         showActive(q);
         QTest::keyClicks(q->Edit_BXDJZBM, kSsn);
         q->Button_query->click();
         EXPECT_EQ(q->StatusBar1->text(), "显示条目：2 条");
         EXPECT_TRUE(q->ADOQuery_PERSON->locate("公民身份号码", kId2));
-        onShow[Form_per_info] = [this] {
-            TForm_per_info* f = Form_per_info;
+        onShow[app::windows()->Form_per_info] = [this] {
+            TForm_per_info* f = app::windows()->Form_per_info;
             showActive(f);
-            EXPECT_EQ(perInfoMode, 2);
+            EXPECT_EQ(app::windows()->Form_per_info->mode(), person::Mode::Stored);
             EXPECT_EQ(f->DBEdit_NAME->text(), "赵老");
             f->DBEdit_NAME->setFieldText("赵老太");
             f->DBEdit_NAME->setFocus();
@@ -88,19 +88,19 @@ TEST_F(EndToEnd, TheOperatorsRoad) {
         q->Button_close->click();
         return 0;
     };
-    Form1->N7Click();
+    app::windows()->Form1->N7Click();
     EXPECT_EQ(
         count(work.database(), "SELECT count(*) FROM M_PERSON WHERE IDCARD=? AND NAME='赵老太'", {kId2}), 1);
     EXPECT_EQ(count(work.database(), "SELECT count(*) FROM M_PERSON"), 2);
 
     // Renumber the employer: its persons follow.
-    onShow[Form_cop_query] = [this] {
-        TForm_cop_query* q = Form_cop_query;
+    onShow[app::windows()->Form_cop_query] = [this] {
+        TForm_cop_query* q = app::windows()->Form_cop_query;
         showActive(q);
         q->Button1->click();  // 查询全部
         EXPECT_TRUE(q->ADOQuery_COP->locate("社保登记证编码", kSsn));
-        onShow[Form_XGSBDJZH] = [this] {
-            TForm_XGSBDJZH* d = Form_XGSBDJZH;
+        onShow[app::windows()->Form_XGSBDJZH] = [this] {
+            TForm_XGSBDJZH* d = app::windows()->Form_XGSBDJZH;
             showActive(d);
             EXPECT_EQ(d->Edit1->text(), kSsn);
             QTest::keyClicks(d->Edit2, kNewSsn);
@@ -116,22 +116,22 @@ TEST_F(EndToEnd, TheOperatorsRoad) {
         q->Button_close->click();
         return 0;
     };
-    Form1->N3Click();
+    app::windows()->Form1->N3Click();
     EXPECT_EQ(
         count(work.database(), "SELECT count(*) FROM M_PERSON WHERE SSN=? AND CORPSN=?", {kNewSsn, corpsn}),
         2);
     EXPECT_EQ(count(work.database(), "SELECT count(*) FROM M_CORPORATION WHERE SSN=?", {kSsn}), 0);
 
     // Export a submission file.
-    onShow[Form_import] = [this] {
-        showActive(Form_import);
-        Form_import->Button4Click();
+    onShow[app::windows()->Form_import] = [this] {
+        showActive(app::windows()->Form_import);
+        app::windows()->Form_import->Button4Click();
         EXPECT_EQ(takeMessages(), QStringList{"操作完毕！"});
-        Form_import->Button3Click();
+        app::windows()->Form_import->Button3Click();
         return 0;
     };
-    Form1->N17Click();
-    const QString submission = exportFilePath;
+    app::windows()->Form1->N17Click();
+    const QString submission = app::windows()->Form_import->exportFilePath();
     ASSERT_TRUE(QFileInfo(submission).isFile()) << submission.toStdString();
     EXPECT_EQ(QFileInfo(submission).fileName(), "2024-06-15.mdb");
 
@@ -149,19 +149,19 @@ TEST_F(EndToEnd, TheOperatorsRoad) {
     // The program started afresh over the second database.
     restartOn(secondDb);
     reports::CapturingOutput printed;
-    Form_print1->setOutput(&printed);
+    app::windows()->Form_print1->setOutput(&printed);
 
-    onShow[Form_import] = [&] {
-        showActive(Form_import);
+    onShow[app::windows()->Form_import] = [&] {
+        showActive(app::windows()->Form_import);
         dialogs.answerFile(submission);
-        Form_import->Button2->click();
-        EXPECT_EQ(Form_import->Edit_fromfile->text(), submission);
-        Form_import->Button1->click();
+        app::windows()->Form_import->Button2->click();
+        EXPECT_EQ(app::windows()->Form_import->Edit_fromfile->text(), submission);
+        app::windows()->Form_import->Button1->click();
         EXPECT_EQ(takeMessages(), QStringList{"操作完毕！"});
-        Form_import->Button3Click();
+        app::windows()->Form_import->Button3Click();
         return 0;
     };
-    Form1->N17Click();
+    app::windows()->Form1->N17Click();
 
     const int newCorpsn = count(secondDb, "SELECT CORPSN FROM M_CORPORATION WHERE SSN=?", {kNewSsn});
     EXPECT_NE(newCorpsn, corpsn);
@@ -175,16 +175,16 @@ TEST_F(EndToEnd, TheOperatorsRoad) {
     EXPECT_GT(count(secondDb, "SELECT min(PSNSN) FROM M_PERSON WHERE SSN=?", {kNewSsn}), 3);
 
     // Found there through the query windows; both forms previewed.
-    onShow[Form_cop_query] = [this] {
-        TForm_cop_query* q = Form_cop_query;
+    onShow[app::windows()->Form_cop_query] = [this] {
+        TForm_cop_query* q = app::windows()->Form_cop_query;
         showActive(q);
         QTest::keyClicks(q->Edit_BXDJZBM, kNewSsn);
         q->Button_query->click();
         EXPECT_EQ(q->StatusBar1->text(), "显示条目：1 条");
-        onShow[Form_cop_info] = [this] {
-            TForm_cop_info* f = Form_cop_info;
+        onShow[app::windows()->Form_cop_info] = [this] {
+            TForm_cop_info* f = app::windows()->Form_cop_info;
             showActive(f);
-            EXPECT_EQ(copInfoMode, 2);
+            EXPECT_EQ(app::windows()->Form_cop_info->mode(), employer::Mode::Stored);
             EXPECT_EQ(f->DBEdit_DWMC->text(), "红星机械厂");
             f->N1Click();
             f->N2Click();
@@ -195,20 +195,20 @@ TEST_F(EndToEnd, TheOperatorsRoad) {
         q->Button_close->click();
         return 0;
     };
-    Form1->N3Click();
+    app::windows()->Form1->N3Click();
 
-    onShow[Form_Person_query] = [this] {
-        TForm_Person_query* q = Form_Person_query;
+    onShow[app::windows()->Form_Person_query] = [this] {
+        TForm_Person_query* q = app::windows()->Form_Person_query;
         showActive(q);
         QTest::keyClicks(q->Edit_BXDJZBM, kNewSsn);
         q->Button_query->click();
         EXPECT_EQ(q->StatusBar1->text(), "显示条目：2 条");
         EXPECT_EQ(q->ADOQuery_PERSON->value("姓名").toString(), "王老");
         EXPECT_EQ(q->ADOQuery_PERSON->valueAt(1, 2).toString(), "赵老太");
-        onShow[Form_per_info] = [this] {
-            TForm_per_info* f = Form_per_info;
+        onShow[app::windows()->Form_per_info] = [this] {
+            TForm_per_info* f = app::windows()->Form_per_info;
             showActive(f);
-            EXPECT_EQ(perInfoMode, 2);
+            EXPECT_EQ(app::windows()->Form_per_info->mode(), person::Mode::Stored);
             EXPECT_EQ(f->DBEdit_GMSFZ->text(), kId1);
             EXPECT_EQ(f->Edit_DWMC->text(), "红星机械厂");
             EXPECT_EQ(f->DBEdit_DDYLJG[0]->text(), "01010001");
@@ -220,13 +220,13 @@ TEST_F(EndToEnd, TheOperatorsRoad) {
         q->Button_close->click();
         return 0;
     };
-    Form1->N7Click();
+    app::windows()->Form1->N7Click();
 
     ASSERT_EQ(printed.jobs.size(), 3);
     for (const auto& job : printed.jobs) EXPECT_EQ(job.kind, reports::CapturingOutput::Kind::Preview);
-    EXPECT_EQ(printed.jobs[0].document.title, Form_print1->QuickRep1().title);
-    EXPECT_EQ(printed.jobs[1].document.title, Form_print1->QuickRep2().title);
-    EXPECT_EQ(printed.jobs[2].document.title, Form_print1->QuickRep3().title);
+    EXPECT_EQ(printed.jobs[0].document.title, app::windows()->Form_print1->QuickRep1().title);
+    EXPECT_EQ(printed.jobs[1].document.title, app::windows()->Form_print1->QuickRep2().title);
+    EXPECT_EQ(printed.jobs[2].document.title, app::windows()->Form_print1->QuickRep3().title);
     EXPECT_EQ(fieldText(printed.jobs[0].document, "SSN"), kNewSsn);
     EXPECT_EQ(fieldText(printed.jobs[1].document, "SSN"), kNewSsn);
     EXPECT_EQ(fieldText(printed.jobs[2].document, "IDCARD"), kId1);

@@ -1,12 +1,10 @@
 #include "EmployerFixture.h"
 
-#include "app/globals/Globals.h"
 #include "platform/Clock.h"
 
 void EmployerWindowTest::SetUp() {
     platform::setToday(QDate(2024, 6, 15));
-    w = std::make_unique<TForm_cop_info>();
-    Form_cop_info = w.get();
+    w = std::make_unique<TForm_cop_info>(&nav);
     startNewEmployer();
     w->show();
     QApplication::setActiveWindow(w.get());
@@ -16,29 +14,14 @@ void EmployerWindowTest::SetUp() {
 
 void EmployerWindowTest::TearDown() {
     w.reset();
-    Form_cop_info = nullptr;
 }
 
 void EmployerWindowTest::startNewEmployer() {
-    if (copTablesActive == 0) w->activeTables();
-    w->ADOTable_corporation->insert();
-    w->Edit_BXDJZBM->setText(QString());
-    w->PageControl1->setCurrentWidget(w->TabSheet1);
-    w->clearScreen();
-    w->Edit_BXDJZBM->setEnabled(true);
-    copInfoMode = 1;
+    w->openNew();
 }
 
 void EmployerWindowTest::openStored(const QString& ssn) {
-    if (copTablesActive == 0) w->activeTables();
-    // The window was closed in between, which disables the number field.
-    w->Edit_BXDJZBM->setEnabled(false);
-    w->clearScreen();
-    w->locateRecordByBXDJZH(ssn);
-    w->getFieldValues();
-    w->ADOTable_corporation->edit();
-    w->PageControl1->setCurrentWidget(w->TabSheet1);
-    copInfoMode = 2;
+    w->openStored(ssn);
 }
 
 void EmployerWindowTest::fillValid() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "employer/TForm_cop_info.h"
+#include "support/TestNavigator.h"
 #include "support/TestSupport.h"
 
 // An employer window over a fresh database, shown and active so the focus
@@ -38,6 +39,7 @@ class EmployerWindowTest : public testing::Test {
     testing_support::WorkDir dir;
     testing_support::RecordingDialogs dialogs;
     testing_support::ModalRecorder modal;
+    testing_support::TestNavigator nav;
     std::unique_ptr<TForm_cop_info> w;
 };
 

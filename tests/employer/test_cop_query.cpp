@@ -49,7 +49,7 @@ TEST_F(CopQueryTest, QueryByNumberOrNameListsAndCounts) {
 }
 
 TEST_F(CopQueryTest, CommandsWithoutRowsAnswerQueryFirst) {
-    Form_print1 = nullptr;
+    nav.module = nullptr;
     const std::pair<const char*, void (TForm_cop_query::*)()> commands[] = {
         {"编辑", &TForm_cop_query::DBGrid1DblClick},
         {"删除", &TForm_cop_query::Button_deleteClick},
@@ -150,7 +150,7 @@ TEST_F(CopQueryTest, DeleteConcernsTheCurrentRowWhateverSingleRowIsSelected) {
 
 TEST_F(CopQueryTest, ADoubleClickAnywhereInTheGridIsTheEditCommand) {
     TForm_cop_info info;
-    Form_cop_info = &info;
+    openIn(info);
     w->show();
     QApplication::setActiveWindow(w.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -194,29 +194,27 @@ TEST_F(CopQueryTest, ADoubleClickAnywhereInTheGridIsTheEditCommand) {
         }
     }
     w->hide();
-    Form_cop_info = nullptr;
 }
 
 TEST_F(CopQueryTest, OpensTheCurrentEmployerInTheEmployerWindowForCorrection) {
     TForm_cop_info info;
-    Form_cop_info = &info;
+    openIn(info);
     listAll();
     ASSERT_TRUE(w->ADOQuery_COP->locate("社保登记证编码", "110000000003"));
-    copInfoMode = 1;
+    ASSERT_EQ(info.mode(), employer::Mode::New);
     w->Button_EDIT->click();
     ASSERT_EQ(modal.windows, QList<QWidget*>{&info});
-    EXPECT_EQ(copInfoMode, 2);
-    EXPECT_EQ(copTablesActive, 1);
+    EXPECT_EQ(info.mode(), employer::Mode::Stored);
+    EXPECT_TRUE(info.tablesActive());
     EXPECT_EQ(info.ADOTable_corporation->state(), store::Dataset::State::Edit);
     EXPECT_EQ(info.ADOTable_corporation->value("SSN").toString(), "110000000003");
     EXPECT_EQ(info.PageControl1->currentWidget(), info.TabSheet1);
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    Form_cop_info = nullptr;
 }
 
 TEST_F(CopQueryTest, AFailureWhileOpeningAnEmployerIsSilent) {
     TForm_cop_info info;
-    Form_cop_info = &info;
+    openIn(info);
     listAll();
     ASSERT_TRUE(w->ADOQuery_COP->locate("社保登记证编码", "110000000003"));
     // Gone since the list was read: the window must not open on another employer.
@@ -225,7 +223,6 @@ TEST_F(CopQueryTest, AFailureWhileOpeningAnEmployerIsSilent) {
     EXPECT_TRUE(modal.windows.isEmpty());
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(listed().size(), 4);  // the list stays as it was
-    Form_cop_info = nullptr;
 }
 
 class CopQueryPrintTest : public CopQueryTest {
@@ -234,7 +231,7 @@ class CopQueryPrintTest : public CopQueryTest {
         CopQueryTest::SetUp();
         module = std::make_unique<TForm_print1>();
         module->setOutput(&output);
-        Form_print1 = module.get();
+        nav.module = module.get();
         listAll();
         for (int r = 0; r < w->ADOQuery_COP->recordCount(); ++r)
             order << w->ADOQuery_COP->valueAt(r, 0).toString();

@@ -15,7 +15,11 @@ class CopQueryChangeTest : public CopQueryTest {
   protected:
     void SetUp() override {
         CopQueryTest::SetUp();
-        Form_XGSBDJZH = &dialog;
+        nav.askNumber = [this](const QString& oldSsn) {
+            asked = oldSsn;
+            answered = dialog.ask(oldSsn);
+            return answered;
+        };
         addEmployer("110000000009", "北京机床厂分厂", "110000000001");
         modal.script = [this](QWidget* window) {
             EXPECT_EQ(window, &dialog);
@@ -65,6 +69,8 @@ class CopQueryChangeTest : public CopQueryTest {
     TForm_XGSBDJZH dialog;
     DialogScript script;
     QString seenOld;
+    QString asked;                    // the number the dialog was asked for
+    std::optional<QString> answered;  // and its answer
 };
 
 TEST_F(CopQueryChangeTest, RenumberingMovesEveryPersonAndOnlyThatEmployer) {
@@ -81,8 +87,8 @@ TEST_F(CopQueryChangeTest, RenumberingMovesEveryPersonAndOnlyThatEmployer) {
     EXPECT_TRUE(listed().contains("120000000001"));
     EXPECT_FALSE(listed().contains("110000000001"));
     EXPECT_EQ(w->ADOQuery_COP->recNo(), 0);  // the list was read again from the top
-    EXPECT_EQ(oldSSN, "110000000001");
-    EXPECT_EQ(newSSN, "120000000001");
+    EXPECT_EQ(asked, "110000000001");
+    EXPECT_EQ(answered, std::optional<QString>("120000000001"));
     EXPECT_FALSE(w->ADOConnection1.inTransaction());
 }
 
@@ -116,7 +122,7 @@ TEST_F(CopQueryChangeTest, TheCloseBoxChangesNothingEvenAfterAnEarlierConfirmedC
     ASSERT_EQ(employersWith("130000000003"), 1);
     dialogs.clear();
     change("110000000001", {"140000000001", DialogScript::CloseBox});
-    EXPECT_EQ(ssnChangeConfirmed, 0);
+    EXPECT_FALSE(answered);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(employersWith("110000000001"), 1);
     EXPECT_EQ(employersWith("140000000001"), 0);
@@ -160,8 +166,12 @@ TEST_F(CopQueryChangeTest, AnEmployerWithoutNumberIsNotOfferedForAChange) {
 class ChangeDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        oldSSN = "110000000001";
-        ssnChangeConfirmed = 1;  // left from an earlier change
+        d.setOldNumber("110000000001");
+        // A change confirmed at an earlier showing.
+        d.show();
+        d.Edit2->setText("130000000001");
+        d.Button1Click();
+        ASSERT_TRUE(d.newNumber());
         d.show();
         QApplication::setActiveWindow(&d);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
@@ -175,7 +185,7 @@ TEST_F(ChangeDialogTest, ShowsTheOldNumberAndTakesOnlyDigits) {
     EXPECT_EQ(d.frameGeometry().size(), QSize(302, 179));  // the outer size, frame included
     EXPECT_EQ(d.Edit1->text(), "110000000001");
     EXPECT_FALSE(d.Edit1->isEnabled());
-    EXPECT_EQ(ssnChangeConfirmed, 0);
+    EXPECT_FALSE(d.newNumber());  // only a confirmation in this showing counts
     EXPECT_EQ(QApplication::focusWidget(), d.Edit2);
     QTest::keyClicks(d.Edit2, "12a3-4 5");
     EXPECT_EQ(d.Edit2->text(), "12345");
@@ -196,22 +206,21 @@ TEST_F(ChangeDialogTest, ConfirmNeedsTwelveDigits) {
     EXPECT_EQ(dialogs.texts(), QStringList{"请输入12位社保登记证号码"});
     EXPECT_EQ(QApplication::focusWidget(), d.Edit2);  // back to the number, ready for the rest
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(ssnChangeConfirmed, 0);
+    EXPECT_FALSE(d.newNumber());
     QTest::keyClicks(d.Edit2, "19");  // the field holds twelve at most
     EXPECT_EQ(d.Edit2->text(), "120000000001");
     QTest::keyClick(d.Edit2, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), d.Button1);
     QTest::keyClick(d.Button1, Qt::Key_Return);
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(ssnChangeConfirmed, 1);
-    EXPECT_EQ(newSSN, "120000000001");
+    EXPECT_EQ(d.newNumber(), std::optional<QString>("120000000001"));
 }
 
 TEST_F(ChangeDialogTest, EscPressesCancel) {
     QTest::keyClicks(d.Edit2, "120000000001");
     QTest::keyClick(d.Edit2, Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(ssnChangeConfirmed, 0);
+    EXPECT_FALSE(d.newNumber());
     EXPECT_EQ(d.result(), QDialog::Rejected);
 }
 

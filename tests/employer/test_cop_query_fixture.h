@@ -8,14 +8,16 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/globals/Globals.h"
 #include "employer/TForm_XGSBDJZH.h"
+#include "employer/TForm_cop_info.h"
 #include "employer/TForm_cop_query.h"
 #include "reports/ReportOutput.h"
 #include "reports/TForm_print1.h"
 #include "store/Connection.h"
 #include "store/Error.h"
+#include "support/TestNavigator.h"
 #include "support/TestSupport.h"
+#include "ui/Modal.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -57,13 +59,15 @@ class CopQueryTest : public ::testing::Test {
         addEmployer("ab0000000004", "天津港务局");
         addPerson("110101194001010011", "张三", "110000000001");
         addPerson("110101194001010022", "李四", "110000000001");
-        w = std::make_unique<TForm_cop_query>();
-        Form_cop_query = w.get();
+        w = std::make_unique<TForm_cop_query>(&nav);
     }
-    void TearDown() override {
-        Form_cop_query = nullptr;
-        Form_XGSBDJZH = nullptr;
-        Form_print1 = nullptr;
+
+    // "编辑" opens the employer in this employer window, as the program's navigator does.
+    void openIn(TForm_cop_info& info) {
+        nav.openEmployer = [&info](const QString& ssn) {
+            info.openStored(ssn);
+            ui::showModal(&info);
+        };
     }
 
     void addEmployer(const QString& ssn, const QString& name, const QString& superior = {}) {
@@ -98,6 +102,7 @@ class CopQueryTest : public ::testing::Test {
     testing_support::WorkDir work;
     testing_support::RecordingDialogs dialogs;
     testing_support::ModalRecorder modal;
+    testing_support::TestNavigator nav;
     store::Connection db;
     std::unique_ptr<TForm_cop_query> w;
 };

@@ -37,7 +37,7 @@ TEST_F(CopQueryKeysTest, EachSpellingOfAListRowOpensAndDeletesItsOwnEmployer) {
     allowBothSpellings();
     addEmployer("AB0000000004", "天津港务局二");
     TForm_cop_info info;
-    Form_cop_info = &info;
+    openIn(info);
     w->Edit_BXDJZBM->setText("ab0000000004");
     w->Button_queryClick();
     EXPECT_EQ(listed().size(), 2);
@@ -49,7 +49,6 @@ TEST_F(CopQueryKeysTest, EachSpellingOfAListRowOpensAndDeletesItsOwnEmployer) {
         EXPECT_EQ(info.ADOTable_corporation->value("SSN").toString(), number);
         info.ADOTable_corporation->cancel();
     }
-    Form_cop_info = nullptr;
     ASSERT_TRUE(w->ADOQuery_COP->locate("社保登记证编码", "AB0000000004"));
     dialogs.answer(true);
     w->Button_deleteClick();

@@ -4,8 +4,6 @@
 
 #include <QStringList>
 
-#include "app/globals/Globals.h"
-
 namespace {
 
 const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80");

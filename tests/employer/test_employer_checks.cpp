@@ -1,7 +1,6 @@
 #include <functional>
 
 #include "EmployerFixture.h"
-#include "app/globals/Globals.h"
 #include "person/IdCardCheck.h"
 #include "support/CaseName.h"
 
@@ -46,7 +45,7 @@ TEST_P(CheckTest, FirstFailingCheckShowsItsMessageAndFocusesItsControl) {
     EXPECT_EQ(focused()->objectName(), c.control);
     EXPECT_EQ(w->PageControl1->currentWidget()->objectName(), c.page ? c.page : "TabSheet3");
     EXPECT_EQ(storedCount(), before);
-    EXPECT_EQ(copInfoMode, 1);
+    EXPECT_EQ(w->mode(), employer::Mode::New);
     EXPECT_TRUE(w->ADOTable_corporation->isEditing());
 }
 
@@ -243,7 +242,7 @@ TEST_F(EmployerWindowTest, RefusedPostShowsTheErrorAndKeepsTheRowPending) {
     w->Button_saveClick();
     EXPECT_EQ(dialogs.errors().size(), 1);
     EXPECT_TRUE(dialogs.messages().isEmpty());
-    EXPECT_EQ(copInfoMode, 1);
+    EXPECT_EQ(w->mode(), employer::Mode::New);
     EXPECT_TRUE(w->Edit_BXDJZBM->isEnabled());
     EXPECT_EQ(w->ADOTable_corporation->state(), store::Dataset::State::Insert);
 }

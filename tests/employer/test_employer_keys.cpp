@@ -1,7 +1,6 @@
 // The employer window's key statements under the key rule: the stored
 // spelling and the same number in other letter case behave alike.
 #include "EmployerFixture.h"
-#include "app/globals/Globals.h"
 #include "store/Connection.h"
 
 namespace {

@@ -1,5 +1,4 @@
 #include "EmployerFixture.h"
-#include "app/globals/Globals.h"
 #include "person/IdCardCheck.h"
 
 namespace {

@@ -1,5 +1,4 @@
 #include "EmployerFixture.h"
-#include "app/globals/Globals.h"
 #include "reports/ReportOutput.h"
 #include "reports/TForm_print1.h"
 #include "store/Error.h"
@@ -94,7 +93,7 @@ TEST_F(EmployerWindowTest, ValidEmployerSavedWithF1IsStoredColumnByColumn) {
                                   {"INCOLICENSETYPE", QVariant()}};
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(storedValue(kSsn, it.key()), it.value()) << it.key().toStdString();
-    EXPECT_EQ(copInfoMode, 2);
+    EXPECT_EQ(w->mode(), employer::Mode::Stored);
     EXPECT_FALSE(w->Edit_BXDJZBM->isEnabled());
     EXPECT_EQ(focused(), w->Button_insert);
     EXPECT_EQ(w->ADOTable_corporation->state(), store::Dataset::State::Edit);
@@ -352,7 +351,7 @@ TEST_F(EmployerWindowTest, NewEmployerQuestion) {
     EXPECT_EQ(w->DBLookupComboBox_JFZQ->text(), "月");
     EXPECT_EQ(w->ADOTable_corporation->state(), store::Dataset::State::Insert);
     EXPECT_EQ(focused(), w->Edit_BXDJZBM);
-    EXPECT_EQ(copInfoMode, 1);
+    EXPECT_EQ(w->mode(), employer::Mode::New);
     EXPECT_EQ(storedCount(), 0);
 
     // Yes with a valid employer saves it first.
@@ -363,7 +362,7 @@ TEST_F(EmployerWindowTest, NewEmployerQuestion) {
     EXPECT_EQ(dialogs.texts(),
               (QStringList{"数据已经修改，要保存吗？\r\r保存选 Yes,不保存选 No", "数据保存成功"}));
     EXPECT_EQ(storedCount(), 1);
-    EXPECT_EQ(copInfoMode, 1);
+    EXPECT_EQ(w->mode(), employer::Mode::New);
     EXPECT_TRUE(w->Edit_BXDJZBM->isEnabled());
 }
 
@@ -383,7 +382,7 @@ TEST_F(EmployerWindowTest, PrintCommandsCallTheReportModuleWithTheNumber) {
     TForm_print1 module;
     reports::CapturingOutput output;
     module.setOutput(&output);
-    Form_print1 = &module;
+    nav.module = &module;
     using Kind = reports::CapturingOutput::Kind;
     const QString one = module.QuickRep1().title, two = module.QuickRep2().title;
     const struct {
@@ -405,11 +404,11 @@ TEST_F(EmployerWindowTest, PrintCommandsCallTheReportModuleWithTheNumber) {
         EXPECT_EQ(got, c.jobs) << c.why;
     }
     EXPECT_TRUE(dialogs.errors().isEmpty());
-    Form_print1 = nullptr;
+    nav.module = nullptr;
 }
 
 TEST_F(EmployerWindowTest, PrintWithoutReportModuleSaysSo) {
-    Form_print1 = nullptr;
+    nav.module = nullptr;
     w->Button_printClick();
     w->N1Click();
     EXPECT_EQ(dialogs.errors().size(), 2);

@@ -69,7 +69,7 @@ TEST_F(Floppy, CopyIsCheckedAndComplete) {
     EXPECT_TRUE(form->Button_makeFloppy->isEnabled());
     form->Button_makeFloppyClick();
     EXPECT_EQ(dialogs.texts(), QStringList({"软盘文件生成完毕！"}));
-    EXPECT_EQ(bytesOf(floppy()), bytesOf(exportFilePath));
+    EXPECT_EQ(bytesOf(floppy()), bytesOf(form->exportFilePath()));
     EXPECT_EQ(QDir(work.file("floppy")).entryList(QDir::Files | QDir::Hidden),
               QStringList({"2026-12-10.mdb"}));
     form->Button_makeFloppyClick();  // can be repeated
@@ -82,8 +82,8 @@ TEST_F(Floppy, AfterMidnightTheCopyCarriesTheNewDate) {
     platform::setToday(QDate(2026, 12, 11));
     form->Button_makeFloppyClick();
     EXPECT_EQ(dialogs.texts(), QStringList({"软盘文件生成完毕！"}));
-    EXPECT_TRUE(exportFilePath.endsWith("/2026-12-10.mdb"));
-    EXPECT_EQ(bytesOf(floppy("2026-12-11.mdb")), bytesOf(exportFilePath));
+    EXPECT_TRUE(form->exportFilePath().endsWith("/2026-12-10.mdb"));
+    EXPECT_EQ(bytesOf(floppy("2026-12-11.mdb")), bytesOf(form->exportFilePath()));
     EXPECT_FALSE(QFileInfo::exists(floppy()));
 }
 
@@ -121,20 +121,20 @@ TEST_F(Floppy, FullMediumFailsAndLeavesNoFile) {
     exportNow();
     TmpfsMount medium(work.file("floppy"), 16 * 1024);
     if (!medium.ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
-    ASSERT_GT(QFileInfo(exportFilePath).size(), 64 * 1024);
+    ASSERT_GT(QFileInfo(form->exportFilePath()).size(), 64 * 1024);
     copyFails();
     expectNothingLeftIn(work.file("floppy"));
 }
 
 TEST_F(Floppy, OldCopyOfTheDayMakesRoomOnASmallMedium) {
     exportNow();
-    const qint64 size = QFileInfo(exportFilePath).size();
+    const qint64 size = QFileInfo(form->exportFilePath()).size();
     TmpfsMount medium(work.file("floppy"), (size * 3 / 2 + 4095) / 4096 * 4096);
     if (!medium.ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
     writeBytes(floppy(), QByteArray(int(size), 'o'));
     form->Button_makeFloppyClick();
     EXPECT_EQ(dialogs.texts(), QStringList({"软盘文件生成完毕！"}));
-    EXPECT_EQ(bytesOf(floppy()), bytesOf(exportFilePath));
+    EXPECT_EQ(bytesOf(floppy()), bytesOf(form->exportFilePath()));
 }
 
 // A rolled-back export leaves no file under the day's name (an empty file
@@ -150,8 +150,8 @@ TEST_F(Floppy, AfterARolledBackExportNothingIsCopied) {
     form->Button4Click();
     EXPECT_EQ(dialogs.texts(), QStringList({"操作过程中出现错误，取消操作"}));
     EXPECT_TRUE(form->Button_makeFloppy->isEnabled());
-    EXPECT_FALSE(QFileInfo::exists(exportFilePath));
-    EXPECT_TRUE(QDir(QFileInfo(exportFilePath).absolutePath())
+    EXPECT_FALSE(QFileInfo::exists(form->exportFilePath()));
+    EXPECT_TRUE(QDir(QFileInfo(form->exportFilePath()).absolutePath())
                     .entryList({"*.mdb*"}, QDir::Files | QDir::Hidden)
                     .isEmpty());
     dialogs.clear();
@@ -209,7 +209,7 @@ TEST_F(Floppy, RealMountTableSeesAMountedMedium) {
 TEST_F(Floppy, DamagedExportFileIsNotCopied) {
     QDir().mkpath(work.file("floppy"));
     exportNow();
-    writeBytes(exportFilePath, bytesOf(exportFilePath).left(4096 * 3));
+    writeBytes(form->exportFilePath(), bytesOf(form->exportFilePath()).left(4096 * 3));
     copyFails();
     expectNothingLeftIn(work.file("floppy"));
 }

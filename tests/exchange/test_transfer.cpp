@@ -533,7 +533,7 @@ TEST_F(ExportWindow, ExportWritesTheDaysFileWithNewSerialsAndAChecksum) {
         w.execute("DELETE FROM M_CORPORATION WHERE SSN = '110000000001'");  // serials now start at 2
     }
     form->Button4Click();
-    EXPECT_EQ(exportFilePath, exportFile());
+    EXPECT_EQ(form->exportFilePath(), exportFile());
     EXPECT_EQ(dialogs.texts(), QStringList({"操作完毕！"}));
     EXPECT_TRUE(form->Button_makeFloppy->isEnabled());
     QStringList head{kDashes, "开始向报盘文件导入数据；文件路径及名称为：" + exportFile()};

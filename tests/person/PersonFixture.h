@@ -6,12 +6,12 @@
 #include <QTest>
 #include <memory>
 
-#include "app/globals/Globals.h"
 #include "person/IdCardCheck.h"
 #include "person/TForm_per_info.h"
 #include "platform/Clock.h"
 #include "store/Connection.h"
 #include "store/Error.h"
+#include "support/TestNavigator.h"
 #include "support/TestSupport.h"
 
 // Readable values in failure messages.
@@ -35,12 +35,10 @@ class PersonWindowTest : public ::testing::Test {
         addEmployer("110000000003", "混合单位", "3", "10", "5");
         addEmployer("110000000004", "市属单位", "3", "10", "4");
         addEmployer("110000000005", "乱码单位", "3", "10", "A1");
-        win = std::make_unique<TForm_per_info>();
-        Form_per_info = win.get();
+        win = std::make_unique<TForm_per_info>(&nav);
         newPerson();
     }
     void TearDown() override {
-        Form_per_info = nullptr;
         win.reset();
         platform::setToday(QDate());
     }
@@ -53,16 +51,7 @@ class PersonWindowTest : public ::testing::Test {
     }
 
     // What "人员增加" of the main menu does.
-    void newPerson() {
-        win->ADOTable_PERSON->requery();
-        win->ADOTable_DDYLJG->requery();
-        win->ADOTable_PERSON->insert();
-        win->ADOTable_DDYLJG->insert();
-        win->ClearScreen();
-        win->Edit_SHBXDJZBM->clear();
-        win->Edit_DWMC->clear();
-        perInfoMode = 1;
-    }
+    void newPerson() { win->openNew(); }
 
     void show() {
         win->show();
@@ -115,6 +104,7 @@ class PersonWindowTest : public ::testing::Test {
 
     testing_support::WorkDir work;
     testing_support::RecordingDialogs dialogs;
+    testing_support::TestNavigator nav;
     store::Connection db;
     std::unique_ptr<TForm_per_info> win;
 };

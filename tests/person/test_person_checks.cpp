@@ -200,7 +200,7 @@ TEST_F(PersonWindowTest, SecondModeSkipsTheDuplicateTest) {
     EXPECT_TRUE(win->checkInput());
     EXPECT_EQ(dialogs.messages(), QStringList{"已经存在该身份证号码"});
     dialogs.clear();
-    perInfoMode = 2;
+    win->setMode(person::Mode::Stored);
     EXPECT_FALSE(win->checkInput());
     win->DBEdit_GMSFZExit();
     EXPECT_TRUE(dialogs.texts().isEmpty());
@@ -212,7 +212,7 @@ TEST_F(PersonWindowTest, StoredPersonChangedToAnotherPersonsIdIsRefused) {
     fillValid();
     win->Button_SAVEClick();
     ASSERT_EQ(dialogs.texts(), QStringList{"保存数据成功"});
-    ASSERT_EQ(perInfoMode, 2);
+    ASSERT_EQ(win->mode(), person::Mode::Stored);
     dialogs.clear();
     win->DBEdit_GMSFZ->setFieldText(kId2);
     win->Button_SAVE->setFocus();

@@ -5,14 +5,15 @@
 #include <QTest>
 #include <memory>
 
-#include "app/globals/Globals.h"
 #include "person/TForm_Person_query.h"
 #include "person/TForm_per_info.h"
 #include "reports/ReportOutput.h"
 #include "reports/TForm_print1.h"
 #include "store/Connection.h"
 #include "store/Error.h"
+#include "support/TestNavigator.h"
 #include "support/TestSupport.h"
+#include "ui/Modal.h"
 
 // Readable QString values in failure messages (found beside QString, in the global namespace).
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -68,13 +69,14 @@ class PersonQueryTest : public ::testing::Test {
         addPerson(kXiaoMing, "张小明", "110000000002");  // 3
         addPerson(kOrphan, "张孤", "999999999999");      // 4: no such employer
         addPerson(kOld, "王五", "110000000002");         // 5
-        w = std::make_unique<TForm_Person_query>();
-        Form_Person_query = w.get();
+        w = std::make_unique<TForm_Person_query>(&nav);
     }
-    void TearDown() override {
-        Form_Person_query = nullptr;
-        Form_per_info = nullptr;
-        Form_print1 = nullptr;
+    // "编辑" opens the person in this person window, as the program's navigator does.
+    void openIn(TForm_per_info& info) {
+        nav.openPerson = [&info](const QString& psnsn, const QString& ssn, const QString& corpName) {
+            info.openStored(psnsn, ssn, corpName);
+            ui::showModal(&info);
+        };
     }
     void addPerson(const QString& id, const QString& name, const QString& ssn) {
         db.execute("INSERT INTO M_PERSON (IDCARD, NAME, SSN) VALUES (?,?,?)", {id, name, ssn});
@@ -110,6 +112,7 @@ class PersonQueryTest : public ::testing::Test {
     testing_support::WorkDir work;
     testing_support::RecordingDialogs dialogs;
     testing_support::ModalRecorder modal;
+    testing_support::TestNavigator nav;
     store::Connection db;
     std::unique_ptr<TForm_Person_query> w;
 };
@@ -243,13 +246,13 @@ TEST_F(PersonQueryTest, DeleteWithTwoRowsSelectedIsRefused) {
 
 TEST_F(PersonQueryTest, OpensTheCurrentPersonInThePersonWindow) {
     TForm_per_info info;
-    Form_per_info = &info;
+    openIn(info);
     w->Button_QueryAllClick();
     ASSERT_TRUE(w->ADOQuery_PERSON->locate("ID", 3));
-    perInfoMode = 1;
+    ASSERT_EQ(info.mode(), person::Mode::New);
     w->Button2->click();
     ASSERT_EQ(modal.windows, QList<QWidget*>{&info});
-    EXPECT_EQ(perInfoMode, 2);
+    EXPECT_EQ(info.mode(), person::Mode::Stored);
     EXPECT_EQ(info.ADOTable_PERSON->state(), store::Dataset::State::Edit);
     EXPECT_EQ(info.ADOTable_PERSON->value("IDCARD").toString(), kXiaoMing);
     EXPECT_EQ(info.ADOTable_DDYLJG->state(), store::Dataset::State::Edit);
@@ -268,14 +271,14 @@ TEST_F(PersonQueryTest, OpensTheCurrentPersonInThePersonWindow) {
 
 TEST_F(PersonQueryTest, APersonWithoutInstitutionRowIsOpenedAfterTheNotice) {
     TForm_per_info info;
-    Form_per_info = &info;
+    openIn(info);
     db.execute("DELETE FROM M_PSNAPPOINTEDHOSPITAL WHERE PSNSN=2");
     w->Button_QueryAllClick();
     ASSERT_TRUE(w->ADOQuery_PERSON->locate("ID", 2));
     w->DBGrid1DblClick();
     EXPECT_EQ(dialogs.texts(), QStringList{"未找到该参保人的定点医疗机构信息"});
     ASSERT_EQ(modal.windows, QList<QWidget*>{&info});
-    EXPECT_EQ(perInfoMode, 2);
+    EXPECT_EQ(info.mode(), person::Mode::Stored);
     EXPECT_EQ(info.ADOTable_PERSON->value("IDCARD").toString(), kLiSi);
     EXPECT_TRUE(info.ADOTable_DDYLJG->isEditing());
     EXPECT_TRUE(info.ADOTable_DDYLJG->value("HOSP_1").isNull());  // nobody else's institutions
@@ -283,7 +286,7 @@ TEST_F(PersonQueryTest, APersonWithoutInstitutionRowIsOpenedAfterTheNotice) {
 
 TEST_F(PersonQueryTest, ADoubleClickAnywhereInTheGridIsTheEditCommand) {
     TForm_per_info info;
-    Form_per_info = &info;
+    openIn(info);
     w->show();
     QApplication::setActiveWindow(w.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -333,7 +336,7 @@ class PersonQueryPrintTest : public PersonQueryTest {
         PersonQueryTest::SetUp();
         module = std::make_unique<TForm_print1>();
         module->setOutput(&output);
-        Form_print1 = module.get();
+        nav.module = module.get();
         w->Button_QueryAllClick();
     }
     std::unique_ptr<TForm_print1> module;
@@ -437,6 +440,6 @@ TEST_F(PersonQueryTest, SearchesAndTheEmployerJoinIgnoreLetterCase) {
 }
 
 TEST_F(PersonQueryPrintTest, ThePrintViewsAreFilteredWithoutRegardToLetterCase) {
-    module->printPersonForm("IDCARD='11010119400101003x'");
+    module->printPersonForm(TForm_print1::Rows::person("11010119400101003x"));
     EXPECT_EQ(output.printed(), QStringList{kXiaoMing});
 }

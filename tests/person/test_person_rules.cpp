@@ -216,7 +216,7 @@ TEST_F(PersonWindowTest, PersonWithoutInstitutionRowGetsAFreshOne) {
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(win->DBEdit_DDYLJG[i]->text().isEmpty());
     win->ADOTable_PERSON->edit();
     win->ADOTable_DDYLJG->edit();
-    perInfoMode = 2;
+    win->setMode(person::Mode::Stored);
 
     // Storing writes a row of the second person's own; the first person's row is untouched.
     fillValid("110000000003", kId2);

@@ -388,7 +388,7 @@ TEST_F(PersonWindowTest, CompletePersonStoredWithF1) {
     QTest::keyClicks(fw(), "X");  // typed, still in the field when F1 comes
     QTest::keyClick(fw(), Qt::Key_F1);
     ASSERT_EQ(dialogs.texts(), QStringList{"保存数据成功"});
-    EXPECT_EQ(perInfoMode, 2);
+    EXPECT_EQ(win->mode(), person::Mode::Stored);
     EXPECT_EQ(focusName(), "Button_Insert");
     EXPECT_EQ(win->ADOTable_PERSON->state(), store::Dataset::State::Edit);
     EXPECT_EQ(win->ADOTable_DDYLJG->state(), store::Dataset::State::Edit);
@@ -452,7 +452,7 @@ TEST_F(PersonWindowTest, NewAfterStoreKeepsTheEmployer) {
     EXPECT_TRUE(win->DBEdit_NAME->text().isEmpty());
     EXPECT_TRUE(win->DBEdit_DDYLJG[0]->text().isEmpty());
     EXPECT_EQ(win->ADOTable_PERSON->state(), store::Dataset::State::Insert);
-    EXPECT_EQ(perInfoMode, 1);
+    EXPECT_EQ(win->mode(), person::Mode::New);
     EXPECT_EQ(focusName(), "Edit_SHBXDJZBM");
 
     // A second person under the same employer.
@@ -491,7 +491,7 @@ TEST_F(PersonWindowTest, FailedInstitutionRowStoresNeitherRow) {
     EXPECT_EQ(win->DBEdit_NAME->text(), "张三");
     EXPECT_EQ(win->DBEdit_DDYLJG[0]->text(), "01010001");
     EXPECT_EQ(win->ADOTable_PERSON->recordCount(), 0);
-    EXPECT_EQ(perInfoMode, 1);
+    EXPECT_EQ(win->mode(), person::Mode::New);
 
     win->ADOConnection1.execute("DROP TRIGGER refuse_hos");
     dialogs.clear();
@@ -551,7 +551,7 @@ TEST_F(PersonWindowTest, ClosingAsksOnlyForTypedChanges) {
 }
 
 TEST_F(PersonWindowTest, PrintingWithoutReportModuleIsAnError) {
-    ASSERT_EQ(Form_print1, nullptr);
+    ASSERT_EQ(nav.reports(), nullptr);
     win->Button_printClick();
     win->Button_previewClick();
     EXPECT_EQ(dialogs.errors().size(), 2);

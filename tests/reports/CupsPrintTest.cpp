@@ -107,7 +107,7 @@ TEST(CupsPrint, BothEmployerSheetsAreTwoJobsSheetOneFirst) {
     for (const QString& f : before) lastJob = std::max(lastJob, jobId(f));
 
     TForm_print1 module;
-    module.printEmployerForm(QStringLiteral("SSN='%1'").arg(sample.employerSsn), TForm_print1::Sheets::Both);
+    module.printEmployerForm(TForm_print1::Rows::employer(sample.employerSsn), TForm_print1::Sheets::Both);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     // The jobs were handed over; the queue writes them a moment later.
@@ -174,8 +174,8 @@ void expectPrintingSaysSoAndOffersTheDialog() {
         return int(QDialog::Accepted);
     };
     TForm_print1 module;
-    const QString person = QStringLiteral("IDCARD='%1'").arg(sample.personIdCard);
-    const QString employer = QStringLiteral("SSN='%1'").arg(sample.employerSsn);
+    const auto person = TForm_print1::Rows::person(sample.personIdCard);
+    const auto employer = TForm_print1::Rows::employer(sample.employerSsn);
     const QDir out(work.file(QStringLiteral("out")));
     QDir().mkpath(out.path());
     auto pdfs = [&] { return out.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name); };

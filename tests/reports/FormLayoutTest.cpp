@@ -46,9 +46,9 @@ class Forms : public ::testing::Test {
         TForm_print1 module;
         CapturingOutput output;
         module.setOutput(&output);
-        module.printEmployerForm(QStringLiteral("SSN='%1'").arg(sample.employerSsn),
+        module.printEmployerForm(TForm_print1::Rows::employer(sample.employerSsn),
                                  TForm_print1::Sheets::Both);
-        module.printPersonForm(QStringLiteral("IDCARD='%1'").arg(sample.personIdCard));
+        module.printPersonForm(TForm_print1::Rows::person(sample.personIdCard));
         for (const auto& job : output.jobs) docs.append(job.document);
     }
     static void TearDownTestSuite() {

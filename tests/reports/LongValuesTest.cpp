@@ -23,8 +23,8 @@ QList<LaidOutDocument> printForms(const QString& database, const QString& ssn, c
     TForm_print1 module;
     CapturingOutput output;
     module.setOutput(&output);
-    module.printEmployerForm(QStringLiteral("SSN='%1'").arg(ssn), TForm_print1::Sheets::Both);
-    module.printPersonForm(QStringLiteral("IDCARD='%1'").arg(idCard));
+    module.printEmployerForm(TForm_print1::Rows::employer(ssn), TForm_print1::Sheets::Both);
+    module.printPersonForm(TForm_print1::Rows::person(idCard));
     QList<LaidOutDocument> docs;
     for (const auto& job : output.jobs) docs.append(job.document);
     (void)database;

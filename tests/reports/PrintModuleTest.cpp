@@ -30,7 +30,7 @@ class PrintModule : public ::testing::Test {
         module->setOutput(&output);
     }
 
-    QString employerFilter(const QString& ssn) const { return QStringLiteral("SSN='%1'").arg(ssn); }
+    static TForm_print1::Rows employerFilter(const QString& ssn) { return TForm_print1::Rows::employer(ssn); }
     const LaidOutDocument& job(int i) const { return output.jobs.at(i).document; }
     static QString text(const LaidOutPage& page, const QString& column, const QString& rowSet = {}) {
         const PlacedItem* item = fieldOf(page, column, rowSet);
@@ -70,7 +70,7 @@ TEST_F(PrintModule, OneSheetIsOneJob) {
 
 struct FilterCase {
     const char* name;
-    QString filter;
+    QString column;  // as the caller spells it
     bool person;
 };
 
@@ -82,7 +82,7 @@ class PrintModuleFilters : public PrintModule, public ::testing::WithParamInterf
 
 TEST_P(PrintModuleFilters, FilterTextsOfTheCallersFindTheirRow) {
     const FilterCase& c = GetParam();
-    const QString filter = c.filter.arg(c.person ? sample.personIdCard : sample.employerSsn);
+    const TForm_print1::Rows filter{c.column, c.person ? sample.personIdCard : sample.employerSsn};
     if (c.person)
         module->printPersonForm(filter);
     else
@@ -97,10 +97,10 @@ TEST_P(PrintModuleFilters, FilterTextsOfTheCallersFindTheirRow) {
 INSTANTIATE_TEST_SUITE_P(Callers, PrintModuleFilters,
                          ::testing::Values(
                              // The registration windows' form and the query windows' form.
-                             FilterCase{"employer_window", QStringLiteral("SSN='%1'"), false},
-                             FilterCase{"employer_query", QStringLiteral("ssn = '%1'"), false},
-                             FilterCase{"person_window", QStringLiteral("IDCARD='%1'"), true},
-                             FilterCase{"person_query", QStringLiteral("idcard = '%1'"), true}),
+                             FilterCase{"employer_upper", QStringLiteral("SSN"), false},
+                             FilterCase{"employer_lower", QStringLiteral("ssn"), false},
+                             FilterCase{"person_upper", QStringLiteral("IDCARD"), true},
+                             FilterCase{"person_lower", QStringLiteral("idcard"), true}),
                          testing_support::CaseName());
 
 TEST_F(PrintModule, SheetTwoShowsTheSecondLevelCompanyOfEachEmployer) {
@@ -158,7 +158,7 @@ TEST_F(PrintModule, EveryRowOfAWalkGetsItsOwnSecondLevelCompany) {
     int arrivals = 0;
     QObject::connect(&module->ADOStoredProc1, &store::Dataset::afterScroll, [&] { ++arrivals; });
 
-    module->printEmployerForm(QStringLiteral("ZIP='100099'"), Sheets::Both);
+    module->printEmployerForm({QStringLiteral("ZIP"), QStringLiteral("100099")}, Sheets::Both);
     ASSERT_EQ(output.jobs.size(), 2);
     for (const CapturingOutput::Job& j : output.jobs)
         ASSERT_EQ(j.document.pages.size(), 2) << j.document.title.toStdString();
@@ -173,7 +173,7 @@ TEST_F(PrintModule, EveryRowOfAWalkGetsItsOwnSecondLevelCompany) {
 
 TEST_F(PrintModule, AFilterMatchingNoRowGivesOnePageWithHeaderAndFooterOnly) {
     module->printEmployerForm(employerFilter(QStringLiteral("000000000000")), Sheets::Both);
-    module->printPersonForm(QStringLiteral("IDCARD='000000000000000000'"));
+    module->printPersonForm(TForm_print1::Rows::person(QStringLiteral("000000000000000000")));
     ASSERT_EQ(output.jobs.size(), 3);
     const struct {
         const char* header;
@@ -203,23 +203,24 @@ TEST_F(PrintModule, FilterValuesAreBoundSoQuotesAreJustCharacters) {
     samples::insertEmployer(db, parent);
     samples::insertEmployer(db, samples::employer(QStringLiteral("110101000006"), odd));
 
-    module->printEmployerForm(QStringLiteral("SSN='%1'").arg(odd), Sheets::One);
+    module->printEmployerForm(employerFilter(odd), Sheets::One);
     module->printEmployerForm(employerFilter(QStringLiteral("110101000006")), Sheets::Two);
-    module->printEmployerForm(QStringLiteral("SSN='' OR ''=''"), Sheets::One);
+    module->printEmployerForm(employerFilter(QStringLiteral("' OR ''='")), Sheets::One);
     ASSERT_EQ(output.jobs.size(), 3);
     EXPECT_EQ(text(job(0).pages.at(0), QStringLiteral("SSN")), odd);
     EXPECT_EQ(text(job(1).pages.at(0), QStringLiteral("ORGCODE"), forms::kSecondLevelRows),
               QStringLiteral("Q-1"));
-    // The whole text after the first quote is the value: no employer has it.
+    // The value is a value: no employer has it.
     EXPECT_EQ(job(2).pages.size(), 1);
     EXPECT_EQ(band(job(2).pages.at(0), QStringLiteral("DetailBand1")), nullptr);
 }
 
 TEST_F(PrintModule, ErrorsGoBackToTheCallerAndNothingIsPrinted) {
-    // Not a test of a column, a column the saved query lacks, a saved query
+    // Not a plain column name, a column the saved query lacks, a saved query
     // without the second-level column.
-    EXPECT_THROW(module->printEmployerForm(QStringLiteral("SSN LIKE '1%'"), Sheets::Both), store::Error);
-    EXPECT_THROW(module->printPersonForm(QStringLiteral("NOSUCH='1'")), store::Error);
+    EXPECT_THROW(module->printEmployerForm({QStringLiteral("SSN LIKE"), QStringLiteral("1%")}, Sheets::Both),
+                 store::Error);
+    EXPECT_THROW(module->printPersonForm({QStringLiteral("NOSUCH"), QStringLiteral("1")}), store::Error);
     db.execute(QStringLiteral("DROP VIEW cop_print1"));
     db.execute(QStringLiteral("CREATE VIEW cop_print1 AS SELECT SSN, NAME FROM M_CORPORATION"));
     // A fresh module: the view changed under another connection.
@@ -233,7 +234,7 @@ TEST_F(PrintModule, ErrorsGoBackToTheCallerAndNothingIsPrinted) {
 TEST_F(PrintModule, DatesFollowTheUsersShortDateForm) {
     platform::setShortDateFormat(QStringLiteral("yyyy/MM/dd"));
     module->printEmployerForm(employerFilter(sample.employerSsn), Sheets::Both);
-    module->printPersonForm(QStringLiteral("IDCARD='%1'").arg(sample.personIdCard));
+    module->printPersonForm(TForm_print1::Rows::person(sample.personIdCard));
     ASSERT_EQ(output.jobs.size(), 3);
     EXPECT_EQ(text(job(0).pages[0], QStringLiteral("工商登记发照日期")), QStringLiteral("1998/06/15"));
     EXPECT_EQ(text(job(0).pages[0], QStringLiteral("批准日期")), QStringLiteral("1998/05/20"));
@@ -243,7 +244,7 @@ TEST_F(PrintModule, DatesFollowTheUsersShortDateForm) {
 }
 
 TEST_F(PrintModule, PersonFormPrintsMissingInstitutionsAsBlankRows) {
-    module->previewPersonForm(QStringLiteral("IDCARD='%1'").arg(sample.personIdCard));
+    module->previewPersonForm(TForm_print1::Rows::person(sample.personIdCard));
     ASSERT_EQ(output.jobs.size(), 1);
     EXPECT_EQ(output.jobs[0].kind, CapturingOutput::Kind::Preview);
     const LaidOutPage& page = job(0).pages.at(0);
@@ -261,7 +262,7 @@ TEST_F(PrintModule, PersonFormPrintsMissingInstitutionsAsBlankRows) {
 
 TEST_F(PrintModule, EachPersonFillsOnePage) {
     samples::insertPerson(db, samples::person(QStringLiteral("110101193003070039"), sample.employerSsn));
-    module->printPersonForm(QStringLiteral("SSN='%1'").arg(sample.employerSsn));
+    module->printPersonForm(TForm_print1::Rows::employer(sample.employerSsn));
     ASSERT_EQ(output.jobs.size(), 1);
     ASSERT_EQ(job(0).pages.size(), 2);
     EXPECT_EQ(text(job(0).pages[0], QStringLiteral("IDCARD")), sample.personIdCard);

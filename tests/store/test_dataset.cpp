@@ -252,19 +252,23 @@ TEST_F(DatasetTest, EditChangesOnlyAssignedColumnsAndConversionsFailClearly) {
 
 TEST_F(DatasetTest, StoredQueryFilterIsBoundAndCaseInsensitive) {
     store::StoredQuery q(&c, "cop_print1");
-    for (const QString& f : {QString("SSN='110000000002'"), QString("ssn = '110000000002'")}) {
-        q.setFilter(f);
+    for (const QString& column : {QString("SSN"), QString("ssn")}) {
+        q.setFilter(column, "110000000002");
         q.setFiltered(true);
         q.requery();
-        ASSERT_EQ(q.recordCount(), 1) << f.toStdString();
+        ASSERT_EQ(q.recordCount(), 1) << column.toStdString();
         EXPECT_EQ(q.value("SSN").toString(), "110000000002");
     }
-    q.setFilter("SSN='x' OR '1'='1'");  // the whole text between the outer quotes is the value
+    q.setFilter("SSN", "x' OR '1'='1");  // the value is a value
     q.requery();
     EXPECT_EQ(q.recordCount(), 0);
-    EXPECT_THROW(q.setFilter("SSN LIKE '%'"), store::Error);
-    q.setFilter("nosuchcolumn='1'");
+    EXPECT_THROW(q.setFilter("SSN LIKE", "%"), store::Error);
+    EXPECT_THROW(q.setFilter("SSN=SSN OR SSN", "x"), store::Error);
+    q.setFilter("nosuchcolumn", "1");
     EXPECT_THROW(q.requery(), store::Error);
+    q.clearFilter();
+    q.requery();
+    EXPECT_EQ(q.recordCount(), c.scalar("SELECT count(*) FROM M_CORPORATION").toInt());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/globals/Globals.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "store/Connection.h"
@@ -56,7 +55,6 @@ WorkDir::WorkDir() {
     platform::writeSetting("FloppyDir", dir_.filePath("floppy"));
     store::createWorkingDirectory(dir_.path());
     store::setWorkingDatabasePath(database());
-    resetGlobals();
 }
 
 WorkDir::~WorkDir() {

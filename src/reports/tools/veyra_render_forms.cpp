@@ -48,13 +48,13 @@ int main(int argc, char** argv) {
         TForm_print1 module(database);
         reports::PdfOutput pdf(outDir);
         module.setOutput(&pdf);
-        const QString employer = QStringLiteral("SSN='%1'").arg(sample.employerSsn);
+        const TForm_print1::Rows employer = TForm_print1::Rows::employer(sample.employerSsn);
         pdf.setNextName(QStringLiteral("employer-sheet1"));
         module.printEmployerForm(employer, TForm_print1::Sheets::One);
         pdf.setNextName(QStringLiteral("employer-sheet2"));
         module.printEmployerForm(employer, TForm_print1::Sheets::Two);
         pdf.setNextName(QStringLiteral("person"));
-        module.printPersonForm(QStringLiteral("IDCARD='%1'").arg(sample.personIdCard));
+        module.printPersonForm(TForm_print1::Rows::person(sample.personIdCard));
         for (const QString& file : pdf.files()) out << file << "\n";
     } catch (const std::exception& e) {
         err << "veyra-render-forms: " << QString::fromUtf8(e.what()) << "\n";
