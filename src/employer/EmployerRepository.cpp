@@ -110,17 +110,17 @@ Repository::RenumberResult Repository::renumber(const QString& oldSsn, const QSt
 
 namespace {
 // The list keeps each row's key; the grid reads the rows it shows.
-ListQuery employerList(const QString& where, const QVariantList& params) {
+store::KeyedList employerList(const QString& where, const QVariantList& params) {
     return {"SELECT rowid FROM M_CORPORATION" + where,
             "SELECT SSN AS 社保登记证编码,NAME AS 单位名称 FROM M_CORPORATION WHERE rowid = ?", 1, params};
 }
 }  // namespace
 
-ListQuery Repository::listAll() {
+store::KeyedList Repository::listAll() {
     return employerList({}, {});
 }
 
-ListQuery Repository::listBy(const QString& ssn, const QString& trimmedName) {
+store::KeyedList Repository::listBy(const QString& ssn, const QString& trimmedName) {
     // The number compares without regard to letter case by the column's own rule.
     if (!trimmedName.isEmpty())
         return employerList(" WHERE SSN = ? OR name like ?", {ssn, "%" + trimmedName + "%"});

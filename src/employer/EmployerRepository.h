@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "employer/EmployerRecord.h"
+#include "store/KeyedQuery.h"
 #include "store/Table.h"
 
 namespace store {
@@ -12,15 +13,6 @@ class Connection;
 }
 
 namespace employer {
-
-// What a list of employers for the query window is made of: one statement
-// for the keys of the listed rows, one for a row by its keys.
-struct ListQuery {
-    QString keys;
-    QString row;
-    int keyCount = 1;
-    QVariantList params;
-};
 
 // The stored employers, on the connection of the window that uses them. The
 // table is the row being edited; every statement binds its values.
@@ -71,8 +63,8 @@ class Repository {
     RenumberResult renumber(const QString& oldSsn, const QString& newSsn);
 
     // The query window's lists: all employers; by number, or by number or part of the name.
-    static ListQuery listAll();
-    static ListQuery listBy(const QString& ssn, const QString& trimmedName);
+    static store::KeyedList listAll();
+    static store::KeyedList listBy(const QString& ssn, const QString& trimmedName);
 
     // The industry codes of one industry nature, for the industry code list.
     static QString industryCodesSql();

@@ -62,10 +62,6 @@ void TForm_cop_query::FormShow() {
     startShowing({Edit_BXDJZBM, Edit_DWMC});
 }
 
-void TForm_cop_query::runList(const employer::ListQuery& q) {
-    ADOQuery_COP->runQuery(q.keys, q.row, q.keyCount, q.params);
-}
-
 QString TForm_cop_query::currentNumber() const {
     const QVariant v = ADOQuery_COP->value(0);
     return v.isNull() ? QString() : v.toString();
@@ -73,14 +69,15 @@ QString TForm_cop_query::currentNumber() const {
 
 void TForm_cop_query::Button1Click() {
     ui::guarded(this, [this] {
-        runList(employer::Repository::listAll());
+        ADOQuery_COP->runQuery(employer::Repository::listAll());
         showCount();
     });
 }
 
 void TForm_cop_query::Button_queryClick() {
     ui::guarded(this, [this] {
-        runList(employer::Repository::listBy(Edit_BXDJZBM->text(), Edit_DWMC->text().trimmed()));
+        ADOQuery_COP->runQuery(
+            employer::Repository::listBy(Edit_BXDJZBM->text(), Edit_DWMC->text().trimmed()));
         showCount();
     });
 }

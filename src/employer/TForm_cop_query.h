@@ -48,7 +48,6 @@ class TForm_cop_query : public ui::QueryWindow {
     QLabel* StaticText3;
 
   private:
-    void runList(const employer::ListQuery& q);
     QString currentNumber() const;
     // One employer form (both sheets); false when printing failed.
     bool printOne(const QString& number);

@@ -27,7 +27,7 @@ const QString kKeys = QStringLiteral(
 const QString kOneRow = QStringLiteral("WHERE M_PERSON.rowid = ? AND M_CORPORATION.rowid = ?");
 
 // The list keeps each row's person and employer; the grid reads the rows it shows.
-ListQuery personList(const QString& where, const QVariantList& params) {
+store::KeyedList personList(const QString& where, const QVariantList& params) {
     return {kKeys + where, kBase + kOneRow, 2, params};
 }
 
@@ -181,19 +181,19 @@ void Repository::remove(const QVariant& psnsn) {
     transaction.commit();
 }
 
-ListQuery Repository::listAll() {
+store::KeyedList Repository::listAll() {
     return personList("order by M_PERSON.psnsn", {});
 }
 
-ListQuery Repository::listByIdCard(const QString& idCard) {
+store::KeyedList Repository::listByIdCard(const QString& idCard) {
     return personList("\n WHERE M_PERSON.IDCARD=? order by M_PERSON.psnsn", {idCard});
 }
 
-ListQuery Repository::listBySsn(const QString& ssn) {
+store::KeyedList Repository::listBySsn(const QString& ssn) {
     return personList("\n WHERE M_CORPORATION.SSN=? order by M_PERSON.psnsn", {ssn});
 }
 
-ListQuery Repository::listByName(const QString& name) {
+store::KeyedList Repository::listByName(const QString& name) {
     return personList("\n WHERE M_PERSON.NAME like ? order by M_PERSON.psnsn", {"%" + name + "%"});
 }
 

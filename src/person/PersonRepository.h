@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "person/PersonRecord.h"
+#include "store/KeyedQuery.h"
 #include "store/Table.h"
 
 namespace store {
@@ -13,15 +14,6 @@ class Query;
 }  // namespace store
 
 namespace person {
-
-// What a list of persons for the query window is made of: one statement for
-// the keys of the listed rows, one for a row by its keys.
-struct ListQuery {
-    QString keys;
-    QString row;
-    int keyCount = 2;
-    QVariantList params;
-};
 
 // The stored persons and their institution rows, on the connection of the
 // window that uses them. The two tables hold the person being edited; every
@@ -69,10 +61,10 @@ class Repository {
     void remove(const QVariant& psnsn);
 
     // The query window's lists: persons with their employers.
-    static ListQuery listAll();
-    static ListQuery listByIdCard(const QString& idCard);
-    static ListQuery listBySsn(const QString& ssn);
-    static ListQuery listByName(const QString& name);
+    static store::KeyedList listAll();
+    static store::KeyedList listByIdCard(const QString& idCard);
+    static store::KeyedList listBySsn(const QString& ssn);
+    static store::KeyedList listByName(const QString& name);
 
   private:
     bool idCardTakenByOther(const QString& idCard, const QVariant& psnsn);

@@ -69,16 +69,12 @@ QString TForm_Person_query::textOf(int row, const QString& field) const {
     return QueryWindow::textOf(row, ADOQuery_PERSON->fieldIndex(field));
 }
 
-void TForm_Person_query::runList(const person::ListQuery& q) {
-    ADOQuery_PERSON->runQuery(q.keys, q.row, q.keyCount, q.params);
-}
-
 void TForm_Person_query::Button_queryClick() {
     ADOQuery_PERSON->close();
     showCount();
     // The first field that is not blank decides; its text is used as typed,
     // so blanks around an ID find nothing. Letter case is ignored by the columns' own rule.
-    person::ListQuery q;
+    store::KeyedList q;
     if (!Edit_SFZHM->text().trimmed().isEmpty())
         q = person::Repository::listByIdCard(Edit_SFZHM->text());
     else if (!Edit_BXDJZBM->text().trimmed().isEmpty())
@@ -88,14 +84,14 @@ void TForm_Person_query::Button_queryClick() {
     else
         return;
     ui::guarded(this, [&] {
-        runList(q);
+        ADOQuery_PERSON->runQuery(q);
         showCount();
     });
 }
 
 void TForm_Person_query::Button_QueryAllClick() {
     ui::guarded(this, [this] {
-        runList(person::Repository::listAll());
+        ADOQuery_PERSON->runQuery(person::Repository::listAll());
         showCount();
     });
 }

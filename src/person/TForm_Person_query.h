@@ -45,7 +45,6 @@ class TForm_Person_query : public ui::QueryWindow {
     QLabel* StaticText1;
 
   private:
-    void runList(const person::ListQuery& q);
     QString textOf(int row, const QString& field) const;
     bool printOne(const QString& idNumber);
 

@@ -14,6 +14,15 @@ namespace store {
 // keySql (with params) yields keyColumns integer columns per row, in list
 // order; rowSql takes those keys as its only parameters and yields the row. remove() drops the current row
 // from the list only: the window deletes the stored rows itself and need not read the list again.
+// What a keyed list is made of: the statement for the keys of the listed rows
+// (keyColumns of them a row) and the statement for one row by its keys.
+struct KeyedList {
+    QString keySql;
+    QString rowSql;
+    int keyColumns = 1;
+    QVariantList params;
+};
+
 class KeyedQuery : public Dataset {
     Q_OBJECT
   public:
@@ -25,6 +34,7 @@ class KeyedQuery : public Dataset {
     // Close, replace the statements, open.
     void runQuery(const QString& keySql, const QString& rowSql, int keyColumns,
                   const QVariantList& params = {});
+    void runQuery(const KeyedList& list) { runQuery(list.keySql, list.rowSql, list.keyColumns, list.params); }
     const QString& keySql() const { return keySql_; }
     const QString& rowSql() const { return rowSql_; }
 

@@ -405,14 +405,14 @@ TEST_F(PersonCore, LookupsAndLists) {
     // Persons are listed with their employers; one without a stored employer never is.
     storePerson(kId);
     db.execute("INSERT INTO M_PERSON (IDCARD, NAME, SSN) VALUES (?,?,?)", {kId2, "王五", "990000000000"});
-    for (const person::ListQuery& l :
+    for (const store::KeyedList& l :
          {person::Repository::listAll(), person::Repository::listByName("李"),
           person::Repository::listBySsn("110000000003"), person::Repository::listByIdCard(kId)}) {
-        EXPECT_EQ(db.select(l.keys, l.params).size(), 1) << l.keys.toStdString();
+        EXPECT_EQ(db.select(l.keySql, l.params).size(), 1) << l.keySql.toStdString();
     }
     // Typed as it is: blanks around a number find nothing.
-    const person::ListQuery blanks = person::Repository::listByIdCard(" " + kId);
-    EXPECT_TRUE(db.select(blanks.keys, blanks.params).isEmpty());
+    const store::KeyedList blanks = person::Repository::listByIdCard(" " + kId);
+    EXPECT_TRUE(db.select(blanks.keySql, blanks.params).isEmpty());
 }
 
 }  // namespace
