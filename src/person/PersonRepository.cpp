@@ -2,11 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
-
 #include "person/PersonRules.h"
 #include "store/Connection.h"
 #include "store/Error.h"
+#include "store/ErrorText.h"
 #include "store/Query.h"
 
 namespace person {
@@ -156,7 +155,7 @@ Repository::Stored Repository::store(const Record& r) {
             hospitals.restore(institutions_);
         } catch (const std::exception& second) {
             // The first error is the one to report; this one goes to the log.
-            std::fprintf(stderr, "veyra: putting a person back after a failed store: %s\n", second.what());
+            store::logFailure("putting a person back after a failed store", second);
         }
         // A stored person changed to another person's number: refused like a new one.
         const auto* se = dynamic_cast<const store::Error*>(&e);

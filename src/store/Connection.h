@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "store/Column.h"
+#include "store/ErrorText.h"
 
 struct sqlite3;
 
@@ -98,7 +99,9 @@ class TransactionOn {
         if (!done_) {
             try {
                 c_.rollback();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                // The error that ended the transaction is the one reported; this one is logged.
+                logFailure("rollback", e);
             }
         }
     }

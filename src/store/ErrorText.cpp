@@ -1,7 +1,9 @@
 #include "store/ErrorText.h"
 
 #include <sqlite3.h>
+
 #include <QRegularExpression>
+#include <cstdio>
 
 #include "store/Error.h"
 
@@ -190,6 +192,10 @@ QString errorLine(const std::exception& e) {
     QString line = w.what + "。" + w.todo + "。（数据库信息：" + se->text();
     if (!isConstraint(*se) && !se->file().isEmpty()) line += "；" + fileLine(*se);
     return line + "）";
+}
+
+void logFailure(const char* context, const std::exception& e) {
+    std::fprintf(stderr, "veyra: %s: %s\n", context, qPrintable(errorLine(e)));
 }
 
 }  // namespace store

@@ -15,6 +15,11 @@ QString errorText(const std::exception& e);
 // The same as one line (the transfer log).
 QString errorLine(const std::exception& e);
 
+// A failure the operator is not told of (a second failure while undoing the
+// first, one the described program passes over in silence): one line in the
+// program's log, standard error, so that none goes unrecorded.
+void logFailure(const char* context, const std::exception& e);
+
 // What happened and what to do, without the engine's text; empty for an
 // error of the program's own.
 struct ErrorWords {

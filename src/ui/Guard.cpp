@@ -1,7 +1,5 @@
 #include "ui/Guard.h"
 
-#include <cstdio>
-
 #include "store/Error.h"
 #include "store/ErrorText.h"
 #include "ui/Dialogs.h"
@@ -23,7 +21,7 @@ bool quietly(const char* command, const std::function<void()>& body) {
         body();
         return true;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "veyra: %s: %s\n", command, qPrintable(store::errorLine(e)));
+        store::logFailure(command, e);
     }
     return false;
 }
