@@ -1,10 +1,10 @@
 #include "app/TForm_login.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 
 #include "store/DatabaseFactory.h"
 #include "ui/Dialogs.h"
+#include "ui/FieldTable.h"
 #include "ui/Guard.h"
 #include "ui/Placement.h"
 
@@ -15,35 +15,23 @@ TForm_login::TForm_login(QWidget* parent) : QDialog(parent) {
     ADOTable1 = new store::Table(&ADOConnection1, "M_UserManager", this);
     ADOTable1->open();
 
-    StaticText1 = new QLabel("用户名", this);
+    ui::FieldGrid form(this, nullptr);
+    form.build({
+        {.control = &Edit_username, .name = "Edit_username", .row = 0, .col = 0, .label = "用户名"},
+        {.control = &Edit_password, .name = "Edit_password", .row = 1, .col = 0, .label = "密码"},
+    });
+    form.addButtons(2, {{&Button1, "Button1", "登录"}, {&Button2, "Button2", "退出"}});
+    QGridLayout* grid = form.grid();
+    StaticText1 = form.labelOf(Edit_username);
     StaticText1->setObjectName("StaticText1");
-    Edit_username = new QLineEdit("admin", this);
-    Edit_username->setObjectName("Edit_username");
-    StaticText2 = new QLabel("密码", this);
+    StaticText2 = form.labelOf(Edit_password);
     StaticText2->setObjectName("StaticText2");
-    Edit_password = new QLineEdit(this);
-    Edit_password->setObjectName("Edit_password");
+    Edit_username->setText("admin");
     Edit_password->setEchoMode(QLineEdit::Password);
     Edit_password->setStyleSheet("lineedit-password-character: 42;");  // '*', whatever the style's own
     // Screen readers name the fields after their labels.
-    StaticText1->setBuddy(Edit_username);
-    StaticText2->setBuddy(Edit_password);
     Edit_username->setAccessibleName(StaticText1->text());
     Edit_password->setAccessibleName(StaticText2->text());
-    Button1 = new QPushButton("登录", this);
-    Button1->setObjectName("Button1");
-    Button2 = new QPushButton("退出", this);
-    Button2->setObjectName("Button2");
-
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(StaticText1, 0, 0);
-    grid->addWidget(Edit_username, 0, 1);
-    grid->addWidget(StaticText2, 1, 0);
-    grid->addWidget(Edit_password, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    grid->addLayout(buttons, 2, 0, 1, 2);
     setTabOrder(Edit_username, Edit_password);
     setTabOrder(Edit_password, Button1);
     setTabOrder(Button1, Button2);

@@ -1,12 +1,11 @@
 #include "employer/TForm_XGSBDJZH.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 
 #include "ui/Dialogs.h"
+#include "ui/FieldTable.h"
 #include "ui/KeyPreview.h"
 #include "ui/Modal.h"
 #include "ui/Placement.h"
@@ -19,33 +18,21 @@ TForm_XGSBDJZH::TForm_XGSBDJZH(QWidget* parent) : QDialog(parent) {
     setObjectName("Form_XGSBDJZH");
     setWindowTitle("修改社保登记证号码");
 
-    Label1 = new QLabel("原社保登记证号码", this);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName("Edit1");
+    ui::FieldGrid form(this, nullptr);
+    // The fields take what the described size leaves beside their labels.
+    form.build({
+        {.control = &Edit1, .name = "Edit1", .row = 0, .col = 0, .label = "原社保登记证号码", .chars = 0},
+        {.control = &Edit2, .name = "Edit2", .row = 1, .col = 0, .label = "新社保登记证号码", .chars = 0},
+    });
+    form.addButtons(2, {{&Button1, "Button1", "确定"}, {&Button2, "Button2", "取消"}}, true);
+    Label1 = form.labelOf(Edit1);
+    Label2 = form.labelOf(Edit2);
     Edit1->setReadOnly(true);
     Edit1->setEnabled(false);
-    Label2 = new QLabel("新社保登记证号码", this);
-    Edit2 = new ui::LineEdit(this);
-    Edit2->setObjectName("Edit2");
     Edit2->setMaxLength(12);
     // Typed keys are filtered below (with a beep); this keeps pasted text to digits too.
     Edit2->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Edit2));
     Edit2->installEventFilter(this);
-    Button1 = new QPushButton("确定", this);
-    Button1->setObjectName("Button1");
-    Button2 = new QPushButton("取消", this);
-    Button2->setObjectName("Button2");
-
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(Label1, 0, 0);
-    grid->addWidget(Edit1, 0, 1);
-    grid->addWidget(Label2, 1, 0);
-    grid->addWidget(Edit2, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    grid->addLayout(buttons, 2, 0, 1, 2);
     setTabOrder(Edit2, Button1);
     setTabOrder(Button1, Button2);
     setFixedSize(kOuterSize);

@@ -32,10 +32,8 @@ QPushButton* pageAdvanceButton(QWidget* page, const char* name, const QString& a
 QGridLayout* buildPage(QWidget* page, store::Dataset* table, const QList<ui::FieldSpec>& fields) {
     ui::FieldGrid g(page, table);
     g.build(fields);
+    g.setSpacing({8, 8, 8, 8}, 6, 3);
     QGridLayout* grid = g.grid();
-    grid->setContentsMargins(8, 8, 8, 8);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
     for (auto* box : page->findChildren<QGroupBox*>()) box->layout()->setContentsMargins(8, 2, 8, 4);
     grid->setRowStretch(grid->rowCount(), 1);
     grid->setColumnStretch(4, 1);

@@ -1,12 +1,12 @@
 #include "employer/TForm_cop_query.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 
 #include "reports/TForm_print1.h"
 #include "store/Error.h"
 #include "store/ErrorText.h"
 #include "ui/Dialogs.h"
+#include "ui/FieldTable.h"
 #include "ui/Guard.h"
 #include "ui/Navigator.h"
 
@@ -15,37 +15,29 @@ TForm_cop_query::TForm_cop_query(ui::Navigator* navigator, QWidget* parent)
                       QSize(699, 465) /* frame included */, parent),
       ADOQuery_COP(list_),
       navigator_(navigator) {
-    Label_BXDJZBM = new QLabel("社保登记证编码", Panel1);
-    Edit_BXDJZBM = edit("Edit_BXDJZBM", 12);
-    Label_BXDJZBM->setBuddy(Edit_BXDJZBM);
-    Label_DWMC = new QLabel("单位名称", Panel1);
-    Edit_DWMC = edit("Edit_DWMC", 12);
-    Label_DWMC->setBuddy(Edit_DWMC);
-    makeButtons({{&Button_query, "Button_query", "查询"},
-                 {&Button1, "Button1", "查询全部"},
-                 {&Button_EDIT, "Button_EDIT", "编辑"},
-                 {&Button_delete, "Button_delete", "删除"},
-                 {&Button2, "Button2", "修改社保登记证号"},
-                 {&Button_print, "Button_print", "选择打印"},
-                 {&Button_printall, "Button_printall", "全部打印"},
-                 {&Button_close, "Button_close", "关闭"}});
-    StaticText3 = new QLabel("“Ctrl键 + 鼠标左键”或者“Shift键 + 上（下）箭”可以选择多条单位信息", Panel1);
-    StaticText3->setObjectName("StaticText3");
+    ui::FieldGrid panel(Panel1, nullptr);
+    // clang-format off
+    panel.build({
+        {.control = &Edit_BXDJZBM, .name = "Edit_BXDJZBM", .row = 0, .col = 0, .label = "社保登记证编码", .chars = 12},
+        {.control = &Edit_DWMC, .name = "Edit_DWMC", .row = 0, .col = 2, .label = "单位名称", .chars = 12},
+        {.control = &Button_query, .name = "Button_query", .row = 0, .col = 4, .text = "查询"},
+        {.control = &Button1, .name = "Button1", .row = 0, .col = 5, .text = "查询全部"},
+    });
+    // clang-format on
+    panel.addButtons(1, {{&Button_EDIT, "Button_EDIT", "编辑"},
+                         {&Button_delete, "Button_delete", "删除"},
+                         {&Button2, "Button2", "修改社保登记证号"},
+                         {&Button_print, "Button_print", "选择打印"},
+                         {&Button_printall, "Button_printall", "全部打印"},
+                         {&Button_close, "Button_close", "关闭"}});
+    Label_BXDJZBM = panel.labelOf(Edit_BXDJZBM);
+    Label_DWMC = panel.labelOf(Edit_DWMC);
+    Edit_BXDJZBM->setMaxLength(12);
+    Edit_DWMC->setMaxLength(12);
+    StaticText3 = note("StaticText3", "“Ctrl键 + 鼠标左键”或者“Shift键 + 上（下）箭”可以选择多条单位信息");
     StaticText3->setStyleSheet("color: #808080;");
-
-    auto* top = new QGridLayout(Panel1);
-    top->addWidget(Label_BXDJZBM, 0, 0);
-    top->addWidget(Edit_BXDJZBM, 0, 1);
-    top->addWidget(Label_DWMC, 0, 2);
-    top->addWidget(Edit_DWMC, 0, 3);
-    top->addWidget(Button_query, 0, 4);
-    top->addWidget(Button1, 0, 5);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {Button_EDIT, Button_delete, Button2, Button_print, Button_printall, Button_close})
-        buttons->addWidget(b);
-    top->addLayout(buttons, 1, 0, 1, 6);
-    top->addWidget(StaticText3, 2, 0, 1, 6);
-    top->addWidget(StatusBar1, 3, 0, 1, 6);
+    panel.grid()->addWidget(StaticText3, 2, 0, 1, -1);
+    panel.grid()->addWidget(StatusBar1, 3, 0, 1, -1);
 
     finishLayout({{"社保登记证编码", "社保登记证编码", 150}, {"单位名称", "单位名称", 420}},
                  {Edit_BXDJZBM, Edit_DWMC, Button_query, Button1, Button_EDIT, Button_delete, Button2,

@@ -5,6 +5,7 @@
 #include "reports/TForm_print1.h"
 #include "store/Error.h"
 #include "ui/Dialogs.h"
+#include "ui/FieldTable.h"
 #include "ui/Guard.h"
 #include "ui/Navigator.h"
 
@@ -13,40 +14,27 @@ TForm_Person_query::TForm_Person_query(ui::Navigator* navigator, QWidget* parent
                       QSize(696, 480) /* frame included */, parent),
       ADOQuery_PERSON(list_),
       navigator_(navigator) {
-    Edit_BXDJZBM = edit("Edit_BXDJZBM", 12);
-    Edit_SFZHM = edit("Edit_SFZHM", 18);
-    Edit_Name = edit("Edit_Name", 0);
-    // The panel's first row, then its second.
-    makeButtons({{&Button_query, "Button_query", "查询"},
-                 {&Button_QueryAll, "Button_QueryAll", "查询全部"},
-                 {&Button_print, "Button_print", "选择打印"},
-                 {&Button1, "Button1", "全部打印"}});
-    makeButtons({{&Button2, "Button2", "编辑"},
-                 {&Button_delete, "Button_delete", "删除"},
-                 {&Button_close, "Button_close", "关闭"}});
-    StaticText1 = new QLabel("“Ctrl键 + 鼠标左键”或者“Shift键 + 上（下）箭”可以选择多条人员信息", Panel1);
-    StaticText1->setObjectName("StaticText1");
-    auto* top = new QGridLayout(Panel1);
-    auto label = [this](const QString& text, QLineEdit* buddy) {
-        auto* l = new QLabel(text, Panel1);
-        l->setBuddy(buddy);
-        return l;
-    };
-    top->addWidget(label("社会保险登记证编码", Edit_BXDJZBM), 0, 0);
-    top->addWidget(Edit_BXDJZBM, 0, 1);
-    top->addWidget(Button_query, 0, 2);
-    top->addWidget(Button_QueryAll, 0, 3);
-    top->addWidget(Button_print, 0, 4);
-    top->addWidget(Button1, 0, 5);
-    top->addWidget(label("公民身份号码", Edit_SFZHM), 1, 0);
-    top->addWidget(Edit_SFZHM, 1, 1);
-    top->addWidget(Button2, 1, 2);
-    top->addWidget(Button_delete, 1, 3);
-    top->addWidget(Button_close, 1, 4);
-    top->addWidget(label("姓名", Edit_Name), 2, 0);
-    top->addWidget(Edit_Name, 2, 1);
-    top->addWidget(StaticText1, 3, 0, 1, 6);
-    top->addWidget(StatusBar1, 4, 0, 1, 6);
+    ui::FieldGrid panel(Panel1, nullptr);
+    // The panel's first row, then its second and third.
+    // clang-format off
+    panel.build({
+        {.control = &Edit_BXDJZBM, .name = "Edit_BXDJZBM", .row = 0, .col = 0, .label = "社会保险登记证编码", .chars = 12},
+        {.control = &Button_query, .name = "Button_query", .row = 0, .col = 2, .text = "查询"},
+        {.control = &Button_QueryAll, .name = "Button_QueryAll", .row = 0, .col = 3, .text = "查询全部"},
+        {.control = &Button_print, .name = "Button_print", .row = 0, .col = 4, .text = "选择打印"},
+        {.control = &Button1, .name = "Button1", .row = 0, .col = 5, .text = "全部打印"},
+        {.control = &Edit_SFZHM, .name = "Edit_SFZHM", .row = 1, .col = 0, .label = "公民身份号码", .chars = 18},
+        {.control = &Button2, .name = "Button2", .row = 1, .col = 2, .text = "编辑"},
+        {.control = &Button_delete, .name = "Button_delete", .row = 1, .col = 3, .text = "删除"},
+        {.control = &Button_close, .name = "Button_close", .row = 1, .col = 4, .text = "关闭"},
+        {.control = &Edit_Name, .name = "Edit_Name", .row = 2, .col = 0, .label = "姓名", .chars = 18},
+    });
+    // clang-format on
+    Edit_BXDJZBM->setMaxLength(12);
+    Edit_SFZHM->setMaxLength(18);
+    StaticText1 = note("StaticText1", "“Ctrl键 + 鼠标左键”或者“Shift键 + 上（下）箭”可以选择多条人员信息");
+    panel.grid()->addWidget(StaticText1, 3, 0, 1, -1);
+    panel.grid()->addWidget(StatusBar1, 4, 0, 1, -1);
 
     finishLayout({{"ID", "ID", 60},
                   {"公民身份号码", "公民身份号码", 150},

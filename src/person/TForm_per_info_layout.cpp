@@ -75,11 +75,9 @@ void TForm_per_info::buildControls() {
     Panel_fields->setObjectName("Panel_fields");
     ui::FieldGrid fieldGrid(Panel_fields, ADOTable_PERSON);
     fieldGrid.build(fields);
-    QGridLayout* grid = fieldGrid.grid();
     // Narrow side margins: the marks of the required labels take their room.
-    grid->setContentsMargins(5, 6, 5, 3);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(3);
+    fieldGrid.setSpacing({5, 6, 5, 3}, 4, 3);
+    QGridLayout* grid = fieldGrid.grid();
 
     Edit_SHBXDJZBM->setMaxLength(12);
     Edit_DWMC->setReadOnly(true);

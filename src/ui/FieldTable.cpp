@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -191,7 +193,10 @@ void FieldGrid::build(const QList<FieldSpec>& fields) {
         QWidget* w = create(f, parent, table_);
         w->setObjectName(QString::fromLatin1(f.name));
         if (f.hint) w->setToolTip(QString::fromUtf8(f.hint));
-        w->setMinimumWidth(widthForChars(w, f.chars));
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            b->setText(QString::fromUtf8(f.text));  // as wide as its caption needs
+        else
+            w->setMinimumWidth(widthForChars(w, f.chars));
         int col = f.col;
         if (f.label) {
             const QString text = QString::fromUtf8(f.label);
@@ -222,6 +227,27 @@ void FieldGrid::build(const QList<FieldSpec>& fields) {
                 w->setMaximumWidth(w->minimumWidth());
         }
     }
+}
+
+void FieldGrid::addButtons(int row, std::initializer_list<Button> buttons, bool right, int col) {
+    auto* line = new QHBoxLayout;
+    if (right) line->addStretch();
+    for (const Button& b : buttons) {
+        *b.button = new QPushButton(QString::fromUtf8(b.caption), page_);
+        (*b.button)->setObjectName(QString::fromLatin1(b.name));
+        line->addWidget(*b.button);
+    }
+    grid_->addLayout(line, row, col, 1, -1);
+}
+
+void FieldGrid::setSpacing(const QMargins& margins, int horizontal, int vertical) {
+    grid_->setContentsMargins(margins);
+    grid_->setHorizontalSpacing(horizontal);
+    grid_->setVerticalSpacing(vertical);
+}
+
+void fitFixedSize(QWidget* window, QSize described) {
+    window->setFixedSize(described.expandedTo(window->minimumSizeHint()));
 }
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMargins>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -14,6 +15,7 @@ class QGridLayout;
 class QPalette;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 
 namespace ui {
 
@@ -36,7 +38,8 @@ QString requiredLegend();
 // One control of a window page, described once: what it is, what it edits,
 // where it sits and how it is labelled. A table of these builds the page.
 struct FieldSpec {
-    using Target = std::variant<DBEdit**, DBLookupComboBox**, LineEdit**, QLineEdit**, QComboBox**>;
+    using Target =
+        std::variant<DBEdit**, DBLookupComboBox**, LineEdit**, QLineEdit**, QComboBox**, QPushButton**>;
     Target control;
     const char* name;
     const char* column = nullptr;    // the bound column of a DBEdit
@@ -44,6 +47,7 @@ struct FieldSpec {
     int row = 0;                     // grid row
     int col = 0;                     // grid column of the label; the control sits right of it
     const char* label = nullptr;     // none: the control takes the cell itself
+    const char* text = nullptr;      // a button's caption
     LabelColour colour = LabelColour::Text;
     const char* hint = nullptr;
     int chars = 10;               // width in characters
@@ -66,6 +70,15 @@ class FieldGrid {
     FieldGrid(QWidget* page, store::Dataset* table);
 
     void build(const QList<FieldSpec>& fields);
+    // A row of buttons across the grid (from `col` on); `right`: pushed to its right end.
+    struct Button {
+        QPushButton** button;
+        const char* name;
+        const char* caption;
+    };
+    void addButtons(int row, std::initializer_list<Button> buttons, bool right = false, int col = 0);
+    // The grid's margins and the room between its cells.
+    void setSpacing(const QMargins& margins, int horizontal, int vertical);
     QGridLayout* grid() const { return grid_; }
     QLabel* labelOf(const QWidget* control) const;
 

@@ -29,18 +29,10 @@ QueryWindow::QueryWindow(const char* objectName, const QString& title, const cha
     StatusBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 }
 
-void QueryWindow::makeButtons(std::initializer_list<ButtonSpec> specs) {
-    for (const ButtonSpec& s : specs) {
-        *s.button = new QPushButton(QString::fromUtf8(s.caption), Panel1);
-        (*s.button)->setObjectName(s.name);
-    }
-}
-
-LineEdit* QueryWindow::edit(const char* name, int maxLength) {
-    auto* e = new LineEdit(Panel1);
-    e->setObjectName(name);
-    if (maxLength > 0) e->setMaxLength(maxLength);
-    return e;
+QLabel* QueryWindow::note(const char* name, const char* text) {
+    auto* l = new QLabel(QString::fromUtf8(text), Panel1);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
 }
 
 void QueryWindow::finishLayout(const QList<GridColumn>& columns, QList<QWidget*> tabOrder,

@@ -45,14 +45,8 @@ class QueryWindow : public QDialog {
     QueryWindow(const char* objectName, const QString& title, const char* listName, QSize outerSize,
                 QWidget* parent);
 
-    // Buttons and text fields of the top panel, named.
-    struct ButtonSpec {
-        QPushButton** button;
-        const char* name;
-        const char* caption;
-    };
-    void makeButtons(std::initializer_list<ButtonSpec> specs);
-    LineEdit* edit(const char* name, int maxLength);
+    // The note of the top panel, below its fields and buttons.
+    QLabel* note(const char* name, const char* text);
 
     // The buttons of the commands both windows have.
     struct CommonButtons {
