@@ -25,6 +25,15 @@ std::optional<Finding> checkInput(const Record& r, Mode mode, Repository& stored
 // months (an irregular one as the months typed; no other word writes it).
 QList<std::pair<QString, QVariant>> rowValues(const Record& r);
 
+// The choices a new employer starts with (every other lookup empty).
+struct NewEmployerChoices {
+    QString feeMethod = QStringLiteral("银行托收");
+    QString feeType = QStringLiteral("独立");
+    QString retireFlag = QStringLiteral("享受");
+    QString zgc = QStringLiteral("否");
+    QString feePeriod = QStringLiteral("月");
+};
+
 // A bank code as it stands after leaving its field: trimmed, and a code of
 // fewer than six characters ends in "&". Empty: blank, nothing to look up.
 QString bankCodeAsLeft(const QString& typed);

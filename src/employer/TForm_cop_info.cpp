@@ -176,11 +176,12 @@ void TForm_cop_info::clearScreen() {
         DBLookupComboBox_ZFDQ,   DBLookupComboBox_jffs,   DBLookupComboBox_JFXS,    DBLookupComboBox_JFZQ,
         DBLookupComboBox_lxxsbz, DBLookupComboBox_lxjffs, DBLookupComboBox_ZFKHYHMC};
     for (auto* l : lists) l->setValue(QString());
-    DBLookupComboBox_jffs->setValue("银行托收");
-    DBLookupComboBox_JFXS->setValue("独立");
-    DBLookupComboBox_lxxsbz->setValue("享受");
-    DBLookupComboBox_ISZGC->setValue("否");
-    DBLookupComboBox_JFZQ->setValue("月");
+    const employer::NewEmployerChoices defaults;
+    DBLookupComboBox_jffs->setValue(defaults.feeMethod);
+    DBLookupComboBox_JFXS->setValue(defaults.feeType);
+    DBLookupComboBox_lxxsbz->setValue(defaults.retireFlag);
+    DBLookupComboBox_ISZGC->setValue(defaults.zgc);
+    DBLookupComboBox_JFZQ->setValue(defaults.feePeriod);
     for (QLineEdit* e : std::initializer_list<QLineEdit*>{Edit_SBDJJG, Edit_BDQJFYS, Edit_ZFKHYHDM,
                                                           Edit_KHYHDM, Edit_EJGSMC, Edit_EJGSZZJGDM})
         e->clear();

@@ -83,7 +83,7 @@ std::optional<Finding> check(Record& r, idcard::IdCardResult& id, Mode mode, Rep
     id = readIdCard(r, stored);
     if (const auto f = idFinding(id)) return f;
     if (mode == Mode::New && stored.countWithIdCard(r.idCard) != 0)
-        return refuse("已经存在该身份证号码", Field::IdCard);
+        return refuse(kIdCardTaken, Field::IdCard);
     if (blank(r.sex.name)) return refuse("请选择性别", Field::None);
     if (r.birth.isEmpty()) return refuse("请输入出生日期", Field::None);
     if (blank(r.nation.name)) return refuse("请选择民族", Field::Nation);
@@ -138,8 +138,7 @@ IdCardLeft idCardLeft(const Record& r, Mode mode, Repository& stored) {
     // A number that could not be read ends the rule; a refused one is counted all the same,
     // an empty one against the persons stored without a number.
     if (left.check && left.check->box == Finding::Box::Error) return left;
-    if (mode == Mode::New && stored.countWithIdCard(r.idCard) > 0)
-        left.duplicate = QStringLiteral("已经存在该身份证号码");
+    if (mode == Mode::New && stored.countWithIdCard(r.idCard) > 0) left.duplicate = kIdCardTaken;
     return left;
 }
 

@@ -58,6 +58,13 @@ QList<ListStep> employerFeeSteps(const QString& corpRetireFeeType);
 QList<ListStep> feePsnTypeSteps(const QString& feePsnTypeCode);
 // Leaving the contributor category: the retirement category it presets (empty: none).
 QString retireTypeFor(const QString& feePsnTypeName);
+// What the window says when a rule outside the check speaks: a registration
+// number no employer has, a stored person without an institution row, a
+// stored person changed to another person's ID number.
+inline const QString kNoSuchEmployer = QStringLiteral("系统内无此单位名称");
+inline const QString kNoInstitutionRow = QStringLiteral("未找到该参保人的定点医疗机构信息");
+inline const QString kIdCardTaken = QStringLiteral("已经存在该身份证号码");
+
 // Only an employer of type 30 gives its persons an administrative duty.
 bool adminDutyAllowed(const QString& corpType);
 // Two non-empty slots holding the same code, compared as typed.

@@ -216,7 +216,7 @@ void TForm_per_info::Edit_SHBXDJZBMChange() {
             checkLxFeeMethod();
             checkAdminDuty();
         } else {
-            ui::dialogs().message(this, "系统内无此单位名称");
+            ui::dialogs().message(this, person::kNoSuchEmployer);
             Edit_DWMC->clear();
         }
     });
@@ -327,7 +327,7 @@ void TForm_per_info::getFieldValues(const QString& psnsn, const QString& ssn, co
     loadLookup(DBLookupComboBox_SEX, "SEX");
 
     if (!repository_->locateInstitutions(psnsn)) {
-        ui::dialogs().message(this, "未找到该参保人的定点医疗机构信息");
+        ui::dialogs().message(this, person::kNoInstitutionRow);
         // A fresh row for this person, so no other person's institutions are shown or changed.
         ADOTable_DDYLJG->insert();
     }

@@ -109,7 +109,7 @@ bool TForm_per_info::save() {
 bool TForm_per_info::storePerson(const person::Record& r) {
     if (repository_->store(r) == person::Repository::Stored::IdCardTaken) {
         // A stored person changed to another person's number: refused like a new one.
-        ui::dialogs().message(this, "已经存在该身份证号码");
+        ui::dialogs().message(this, person::kIdCardTaken);
         DBEdit_GMSFZ->setFocus(Qt::OtherFocusReason);
         return false;
     }
