@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "store/Error.h"
+#include "support/TestSupport.h"
 #include "ui/Dialogs.h"
+#include "ui/Guard.h"
 
 namespace {
 
@@ -24,3 +27,22 @@ TEST(MessageBoxWidth, RoomForTheCaptionWhateverTheText) {
 }
 
 }  // namespace
+
+// One way for a failure to come out: the error box, in the operator's words, or,
+// where the program says nothing, one line in the log. Never neither.
+TEST(Guard, AFailureIsShownOrLoggedNeverLost) {
+    testing_support::RecordingDialogs dialogs;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ui::quietly("删除", [] { throw store::Error(QStringLiteral("找不到这一行")); }));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_NE(log.find("veyra: 删除: 找不到这一行"), std::string::npos) << log;
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ui::guarded(nullptr, [] { throw store::Error(QStringLiteral("找不到这一行")); }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(dialogs.errors(), QStringList{"找不到这一行"});
+
+    EXPECT_TRUE(ui::quietly("删除", [] {}));
+    EXPECT_TRUE(ui::guarded(nullptr, [] {}));
+}
