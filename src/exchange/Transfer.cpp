@@ -382,7 +382,8 @@ void Transfer::flush() {
 
 std::optional<bool> Transfer::keysOnlyThisRuns(const QString& table, const QString& keyColumn) {
     // Only a table that holds nothing yet: every key in it is one this run wrote.
-    if (target_.scalar("SELECT EXISTS (SELECT 1 FROM main." + store::quoteIdentifier(table) + ")").toInt() != 0)
+    if (target_.scalar("SELECT EXISTS (SELECT 1 FROM main." + store::quoteIdentifier(table) + ")").toInt() !=
+        0)
         return {};
     // And only text compared as text (ASCII letters in either case at most):
     // a numeric column would find "01" equal to "1".

@@ -203,7 +203,7 @@ TEST(Startup, ARegisterSettingTheWindowsCannotUseEndsTheProgramInWords) {
         ASSERT_EQ(d.errors().size(), 1);
         EXPECT_TRUE(d.errors()[0].contains(QString::fromUtf8(c.words))) << d.errors()[0].toStdString();
         EXPECT_TRUE(modal.windows.isEmpty());
-        EXPECT_EQ(Form1, nullptr);
+        EXPECT_EQ(app::windows(), nullptr);
     }
 }
 
