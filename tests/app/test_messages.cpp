@@ -17,11 +17,11 @@
 #include "app/Startup.h"
 #include "app/TForm_user.h"
 #include "app/Windows.h"
-#include "exchange/MountSupport.h"
 #include "store/Connection.h"
 #include "store/DatabaseFactory.h"
 #include "store/Error.h"
 #include "store/ErrorText.h"
+#include "support/MountSupport.h"
 #include "support/TestSupport.h"
 
 using namespace testing_support;

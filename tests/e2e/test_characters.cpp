@@ -7,7 +7,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include "EndToEndTest.h"
+#include "EndToEndFixture.h"
 #include "platform/Settings.h"
 #include "support/CaseName.h"
 

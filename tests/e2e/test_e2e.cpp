@@ -1,7 +1,7 @@
 // The operator's road through the real windows: log in, add an employer and two
 // persons, find and correct them, renumber the employer, export a submission
 // file, import it into a second working database and find everything there.
-#include "EndToEndTest.h"
+#include "EndToEndFixture.h"
 
 namespace {
 

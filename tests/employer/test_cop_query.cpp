@@ -1,6 +1,6 @@
 // Employer query window: listing, the count line, opening, deleting, printing and keys.
+#include "CopQueryFixture.h"
 #include "employer/TForm_cop_info.h"
-#include "test_cop_query_fixture.h"
 
 using testing_support::Shown;
 

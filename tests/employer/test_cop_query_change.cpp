@@ -1,5 +1,5 @@
 // Change of an employer's registration number: the dialog, the transaction, and what follows it.
-#include "test_cop_query_fixture.h"
+#include "CopQueryFixture.h"
 
 using testing_support::Shown;
 

@@ -16,7 +16,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
-#include "ExchangeFixtures.h"
+#include "ExchangeFixture.h"
 #include "exchange/Paths.h"
 #include "exchange/RowsChecksum.h"
 #include "exchange/SubmissionFile.h"

@@ -14,7 +14,7 @@
 
 #include "exchange/RowsChecksum.h"
 
-#include "ExchangeFixtures.h"
+#include "ExchangeFixture.h"
 #include "platform/Settings.h"
 #include "store/Connection.h"
 #include "store/DatabaseFactory.h"

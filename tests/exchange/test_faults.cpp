@@ -9,14 +9,14 @@
 #include <QPushButton>
 
 #include <QDir>
-#include "ExchangeFixtures.h"
-#include "MountSupport.h"
+#include "ExchangeFixture.h"
 #include "exchange/SubmissionFile.h"
 #include "exchange/TForm_import.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"
 #include "store/Connection.h"
 #include "store/DatabaseFactory.h"
+#include "support/MountSupport.h"
 #include "support/TestSupport.h"
 
 using namespace fixtures;

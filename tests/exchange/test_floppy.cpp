@@ -7,14 +7,14 @@
 #include <QFileInfo>
 #include <QPushButton>
 
-#include "ExchangeFixtures.h"
-#include "MountSupport.h"
+#include "ExchangeFixture.h"
 #include "exchange/FloppyCopy.h"
 #include "exchange/TForm_import.h"
 #include "platform/Clock.h"
 #include "platform/Mounts.h"
 #include "platform/Settings.h"
 #include "store/Connection.h"
+#include "support/MountSupport.h"
 #include "support/TestSupport.h"
 
 using namespace fixtures;

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QThread>
 
-#include "ExchangeFixtures.h"
-#include "ImportWindowTest.h"
+#include "ExchangeFixture.h"
+#include "ImportWindowFixture.h"
 #include "exchange/TForm_import.h"
 #include "store/Backup.h"
 #include "store/Connection.h"

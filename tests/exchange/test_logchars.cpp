@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QStringDecoder>
 
-#include "ExchangeFixtures.h"
-#include "ImportWindowTest.h"
+#include "ExchangeFixture.h"
+#include "ImportWindowFixture.h"
 #include "exchange/TForm_import.h"
 #include "platform/Clock.h"
 #include "platform/Settings.h"

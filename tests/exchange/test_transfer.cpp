@@ -13,8 +13,8 @@
 #include <QStringEncoder>
 #include <QThread>
 
-#include "ExchangeFixtures.h"
-#include "ImportWindowTest.h"
+#include "ExchangeFixture.h"
+#include "ImportWindowFixture.h"
 #include "exchange/Paths.h"
 #include "exchange/RowsChecksum.h"
 #include "exchange/TForm_import.h"

@@ -1,7 +1,7 @@
 // Text files in GB18030: every character has bytes, GBK characters keep
 // GBK's bytes, and a file that cannot be written says so and keeps the old one.
-#include "exchange/MountSupport.h"
 #include "platform/Files.h"
+#include "support/MountSupport.h"
 
 #include <gtest/gtest.h>
 

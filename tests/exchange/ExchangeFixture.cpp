@@ -1,4 +1,4 @@
-#include "ExchangeFixtures.h"
+#include "ExchangeFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // TForm_print1 over a fresh working database: filters, the four entry points,
 // the second-level company lookup and the jobs they hand to the output.
 #include "PageQueries.h"
-#include "ReportsTestPrinters.h"
+#include "TestPrinters.h"
 #include "platform/Settings.h"
 #include "reports/FormLayouts.h"
 #include "reports/TForm_print1.h"

@@ -1,6 +1,6 @@
 // The preview window: paging, and printing through the print dialog with the
 // chosen page range and copies (the dialog itself answered by a script).
-#include "ReportsTestPrinters.h"
+#include "TestPrinters.h"
 #include "reports/Layout.h"
 #include "reports/PreviewDialog.h"
 #include "reports/ReportOutput.h"

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ExchangeFixtures.h"
-#include "ImportWindowTest.h"
+#include "ExchangeFixture.h"
+#include "ImportWindowFixture.h"
 #include "exchange/TForm_import.h"
 #include "exchange/Transfer.h"
 #include "platform/Clock.h"

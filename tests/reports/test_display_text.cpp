@@ -1,6 +1,6 @@
 #include "reports/DisplayText.h"
 
-#include "ReportsTestPrinters.h"
+#include "TestPrinters.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // its jobs as PDF files, as the default printer (tests/reports/cups_setup.sh
 // starts a private one; CUPS_SERVER points at it). Skips, saying so, where no
 // such server runs.
-#include "ReportsTestPrinters.h"
+#include "TestPrinters.h"
 #include "reports/FormLayouts.h"
 #include "reports/Printing.h"
 #include "reports/TForm_print1.h"

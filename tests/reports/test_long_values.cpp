@@ -2,7 +2,7 @@
 // fits its cell (smaller, on two lines, or cut with a mark), no glyph is cut,
 // nothing runs into the next item, and every position stays where it was.
 #include "PageQueries.h"
-#include "ReportsTestPrinters.h"
+#include "TestPrinters.h"
 #include "reports/FitText.h"
 #include "reports/Fonts.h"
 #include "reports/TForm_print1.h"

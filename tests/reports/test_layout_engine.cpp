@@ -4,7 +4,7 @@
 #include "reports/RowSource.h"
 #include "support/CaseName.h"
 
-#include "ReportsTestPrinters.h"
+#include "TestPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The three printed forms as laid out for the sample employer and person:
 // bands at their heights, labels, fields and rules at their places.
 #include "PageQueries.h"
-#include "ReportsTestPrinters.h"
+#include "TestPrinters.h"
 #include "reports/FormLayouts.h"
 #include "reports/PagePainter.h"
 #include "reports/TForm_print1.h"

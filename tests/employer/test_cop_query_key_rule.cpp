@@ -1,8 +1,8 @@
 // The employer query window under the key rule: a number typed or stored in
 // other letter case is the same number; in a register from before the rule
 // that still holds both spellings, each list row acts on its own employer.
+#include "CopQueryFixture.h"
 #include "employer/TForm_cop_info.h"
-#include "test_cop_query_fixture.h"
 
 namespace {
 
