@@ -26,6 +26,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
 #include "ui/Modal.h"
+#include "ui/Placement.h"
 
 TForm1::TForm1(app::Windows* windows, QWidget* parent) : QMainWindow(parent), windows_(windows) {
     setObjectName("Form1");
@@ -33,7 +34,7 @@ TForm1::TForm1(app::Windows* windows, QWidget* parent) : QMainWindow(parent), wi
     // The frame is not known before the window is shown; changeEvent corrects
     // the size once the window is first restored.
     if (QScreen* s = QGuiApplication::primaryScreen())
-        setGeometry(centredClientRect(kRestoredSize, {}, s->availableGeometry()));
+        setGeometry(ui::centredClientRect(kRestoredSize, {}, s->availableGeometry()));
     else
         resize(kRestoredSize);
 
@@ -92,12 +93,6 @@ void TForm1::showEvent(QShowEvent* e) {
     QTimer::singleShot(0, this, &TForm1::FormShow);
 }
 
-QRect TForm1::centredClientRect(QSize outer, QMargins frame, QRect desktop) {
-    QRect r(QPoint(), outer);
-    r.moveCenter(desktop.center());
-    return r.marginsRemoved(frame);
-}
-
 void TForm1::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (e->type() != QEvent::WindowStateChange || restoredOnce_) return;
@@ -109,7 +104,7 @@ void TForm1::changeEvent(QEvent* e) {
     restoredOnce_ = true;
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (s) setGeometry(centredClientRect(kRestoredSize, frame, s->availableGeometry()));
+    if (s) setGeometry(ui::centredClientRect(kRestoredSize, frame, s->availableGeometry()));
 }
 
 void TForm1::FormShow() {

@@ -39,9 +39,6 @@ class TForm1 : public QMainWindow {
 
     // Outer size of the window when restored from maximized.
     static constexpr QSize kRestoredSize{696, 480};
-    // The client rectangle whose frame (outer) rectangle has the given size
-    // and is centred in the desktop rectangle.
-    static QRect centredClientRect(QSize outer, QMargins frame, QRect desktop);
 
   protected:
     void showEvent(QShowEvent* e) override;

@@ -65,4 +65,10 @@ void centreOnScreen(QWidget* window) {
         window->move(s->availableGeometry().center() - window->frameGeometry().center() + window->pos());
 }
 
+QRect centredClientRect(QSize outer, QMargins frame, QRect desktop) {
+    QRect r(QPoint(), outer);
+    r.moveCenter(desktop.center());
+    return r.marginsRemoved(frame);
+}
+
 }  // namespace ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 
 class QWidget;
@@ -18,5 +20,10 @@ void placeWithOuterSize(QWidget* window, QSize outer, Sizing sizing = Sizing::Re
 // Before the window is shown it has no frame yet and its own rectangle is
 // centred.
 void centreOnScreen(QWidget* window);
+
+// The client rectangle whose frame (outer) rectangle has the given size and
+// is centred in the desktop rectangle: where a window goes whose frame is
+// known but which is not shown through placeWithOuterSize.
+QRect centredClientRect(QSize outer, QMargins frame, QRect desktop);
 
 }  // namespace ui

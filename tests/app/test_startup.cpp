@@ -25,6 +25,7 @@
 #include "store/DatabaseFactory.h"
 #include "store/Format.h"
 #include "support/TestSupport.h"
+#include "ui/Placement.h"
 
 using namespace testing_support;
 
@@ -344,7 +345,7 @@ TEST(MainWindow, RestoredIsCentredWithItsOuterSize) {
         {{1, 22, 1, 1}, {100, 40, 1920, 1040}},
     };
     for (const Case& c : cases) {
-        const QRect client = TForm1::centredClientRect(TForm1::kRestoredSize, c.frame, c.desktop);
+        const QRect client = ui::centredClientRect(TForm1::kRestoredSize, c.frame, c.desktop);
         const QRect outer = client.marginsAdded(c.frame);
         EXPECT_EQ(outer.size(), QSize(696, 480)) << c.frame.top();
         EXPECT_EQ(outer.center(), c.desktop.center()) << c.frame.top();
