@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
+#include <memory>
 
 #include "exchange/ExchangeCommands.h"
 #include "exchange/Paths.h"
@@ -42,6 +43,10 @@ const char* const kUsage =
     "                                              把整个工作库迁移到服务器上的空数据库\n"
     "  veyra-transfer migrate --from postgresql:连接参数 --into NEW.mdb\n"
     "                                              把服务器登记库复制成新的工作库\n"
+    "  veyra-transfer backup --from postgresql:连接参数 [--into DIR]\n"
+    "                                              把服务器登记库备份到备份目录（工作库格式）\n"
+    "  veyra-transfer restore --from BACKUP.mdb --into postgresql:连接参数 --yes\n"
+    "                                              用备份替换服务器登记库的全部内容\n"
     "  veyra-transfer --help | --version\n"
     "DB 缺省为当前目录下的 Enterprise.mdb。详见 man veyra-transfer。";
 
@@ -135,22 +140,92 @@ QString tableTitle(const QString& table) {
     return "代码表 " + table;
 }
 
+// Each table's rows on a terminal's standard error as they go.
+store::MigrationProgress tableProgress(bool tty) {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    return [tty, clock](const QString& table, qint64 row, qint64 total) {
+        if (!tty || (row != 0 && row != total && clock->elapsed() < 200)) return;
+        clock->restart();
+        const QByteArray b = QString("%1 %2/%3").arg(tableTitle(table)).arg(row).arg(total).toLocal8Bit();
+        std::fputs("\r\033[K", stderr);
+        std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
+        std::fflush(stderr);
+    };
+}
+
+void printCounts(const store::MigrationCounts& counts) {
+    int codeTables = 0;
+    qint64 codeRows = 0;
+    for (const auto& [table, n] : counts.rows) {
+        if (table.startsWith("M_", Qt::CaseInsensitive)) {
+            out(stdout, QString("%1：%2 条").arg(tableTitle(table)).arg(n));
+        } else {
+            ++codeTables;
+            codeRows += n;
+        }
+    }
+    out(stdout, QString("代码表：%1 个，共 %2 条").arg(codeTables).arg(codeRows));
+}
+
+// A server register's backup: the whole register as a working database in
+// the backup directory, which a desk can open or `restore` loads back.
+int backupServer(const QString& address, const QString& dir) {
+    const bool tty = isatty(STDERR_FILENO) != 0;
+    QString path;
+    try {
+        path = store::backupServerRegister(address, dir, tableProgress(tty));
+    } catch (const store::Error& e) {
+        if (tty) std::fputs("\r\033[K", stderr);
+        out(stderr, QString("备份没有完成，备份目录中没有留下文件：\n%1")
+                        .arg(store::errorText(e).replace('\r', '\n')));
+        return e.fromEngine() ? RolledBack : Refused;
+    }
+    if (tty) std::fputs("\r\033[K", stderr);
+    out(stdout, QString("备份完毕：%1 → %2").arg(address, path));
+    return Ok;
+}
+
+// Replaces every row of a server register by a backup's, after the
+// operator said so: all of the backup or nothing of it.
+int restoreServer(const QString& file, const QString& address, bool confirmed) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (!confirmed) {
+        out(stderr, QString("恢复将用“%1”替换服务器登记库（%2）中的全部单位、人员、操作员和代码表，"
+                            "之后在其他工作站录入的内容都会丢失。确认要恢复，请在命令末尾加上 --yes")
+                        .arg(path, address));
+        return Refused;
+    }
+    const bool tty = isatty(STDERR_FILENO) != 0;
+    store::MigrationCounts counts;
+    try {
+        QString why;
+        if (!platform::isPlainFile(path, &why))
+            throw store::Error(QString("无法读取“%1”：%2").arg(path, why));
+        // The backup is read as it is: checked in full, never upgraded in place.
+        store::verifyBackup(path);
+        store::Connection source;
+        source.open(path, store::databasePassword(), store::Connection::Mode::ReadOnly);
+        counts = store::restoreServerRegister(source, address, tableProgress(tty));
+    } catch (const store::Error& e) {
+        if (tty) std::fputs("\r\033[K", stderr);
+        out(stderr, QString("恢复没有完成，服务器登记库未作任何改动：\n%1")
+                        .arg(store::errorText(e).replace('\r', '\n')));
+        return e.fromEngine() ? RolledBack : Refused;
+    }
+    if (tty) std::fputs("\r\033[K", stderr);
+    printCounts(counts);
+    out(stdout, QString("恢复完毕：%1 → %2").arg(path, address));
+    return Ok;
+}
+
 // A whole register between a working database and a server, either way:
 // all of it in one transaction, or nothing.
 int migrate(const QString& from, const QString& into) {
     const bool toServer = store::isServerAddress(into);
     if (from.isEmpty() || into.isEmpty() || toServer == store::isServerAddress(from)) return usage();
     const bool tty = isatty(STDERR_FILENO) != 0;
-    QElapsedTimer clock;
-    clock.start();
-    const store::MigrationProgress progress = [&](const QString& table, qint64 row, qint64 total) {
-        if (!tty || (row != 0 && row != total && clock.elapsed() < 200)) return;
-        clock.restart();
-        const QByteArray b = QString("%1 %2/%3").arg(tableTitle(table)).arg(row).arg(total).toLocal8Bit();
-        std::fputs("\r\033[K", stderr);
-        std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
-        std::fflush(stderr);
-    };
+    const store::MigrationProgress progress = tableProgress(tty);
     store::MigrationCounts counts;
     try {
         if (toServer) {
@@ -188,17 +263,7 @@ int migrate(const QString& from, const QString& into) {
         return e.fromEngine() ? RolledBack : Refused;
     }
     if (tty) std::fputs("\r\033[K", stderr);
-    int codeTables = 0;
-    qint64 codeRows = 0;
-    for (const auto& [table, n] : counts.rows) {
-        if (table.startsWith("M_", Qt::CaseInsensitive)) {
-            out(stdout, QString("%1：%2 条").arg(tableTitle(table)).arg(n));
-        } else {
-            ++codeTables;
-            codeRows += n;
-        }
-    }
-    out(stdout, QString("代码表：%1 个，共 %2 条").arg(codeTables).arg(codeRows));
+    printCounts(counts);
     out(stdout, QString("迁移完毕：%1 → %2").arg(from, into));
     if (toServer) {
         out(stdout, "\n-- 工作站的数据库角色（veyra_desk）需要的权限，请由数据库的所有者执行：");
@@ -241,6 +306,27 @@ int main(int argc, char** argv) {
         date.outcome == platform::ShortDateSetup::Unwritable)
         out(stderr, platform::shortDateNotice(date).replace('\r', '\n'));
     const QString command = args.takeFirst();
+    if (command == "backup" || command == "restore") {
+        QString from, into;
+        bool yes = false;
+        for (int i = 0; i < args.size(); ++i) {
+            if (args[i] == "--yes")
+                yes = true;
+            else if (args[i] == "--from" && i + 1 < args.size())
+                from = args[++i];
+            else if (args[i] == "--into" && i + 1 < args.size())
+                into = args[++i];
+            else
+                return usage();
+        }
+        if (command == "backup") {
+            if (!store::isServerAddress(from) || yes) return usage();
+            return backupServer(
+                from, into.isEmpty() ? store::backupDirectory() : QFileInfo(into).absoluteFilePath());
+        }
+        if (from.isEmpty() || !store::isServerAddress(into)) return usage();
+        return restoreServer(from, into, yes);
+    }
     if (command == "migrate") {
         if (args.size() != 4) return usage();
         QString from, into;

@@ -445,6 +445,32 @@ QString makeBackup(const QString& source, const QString& dir, BackupReason reaso
     return job.finish([&progress] { progress(0, 0); });
 }
 
+QString makeBackupBy(const QString& dir, BackupReason reason,
+                     const std::function<void(const QString&)>& write) {
+    if (!QDir().mkpath(dir)) throw Error(QString("无法建立备份目录“%1”").arg(dir));
+    // The reserved name is this process's own; the writer makes the file anew.
+    const QString part = reservePart(dir);
+    QFile::remove(part);
+    struct Drop {
+        const QString& part;
+        bool named = false;
+        ~Drop() {
+            if (named) return;
+            QFile::remove(part);
+            QFile::remove(part + "-journal");
+        }
+    } drop{part};
+    write(part);
+    verifyBackup(part);
+    if (!platform::syncFile(part)) {
+        const int code = errno;
+        throw Error(QString("备份未能完成（%1）").arg(backupFailureText(0, code, dir, QString())));
+    }
+    const QString name = claimName(part, dir, reason);
+    drop.named = true;
+    return name;
+}
+
 BackupInfo backupInfo(const QString& path) {
     BackupInfo b;
     const QFileInfo fi(path);

@@ -86,6 +86,13 @@ using BackupProgress = std::function<void(qint64 done, qint64 total)>;
 QString makeBackup(const QString& source, const QString& dir, BackupReason reason,
                    const BackupProgress& progress = {});
 
+// A backup that `write` makes (the path it is given does not exist yet: a
+// hidden file of this process in the backup directory), checked in full,
+// flushed and named as every backup is. Nothing is left behind when the
+// writer or the check fails; the error goes on.
+QString makeBackupBy(const QString& dir, BackupReason reason,
+                     const std::function<void(const QString& path)>& write);
+
 struct BackupInfo {
     QString path;
     QDateTime when;

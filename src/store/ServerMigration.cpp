@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "store/Backup.h"
 #include "store/Connection.h"
 #include "store/DatabaseFactory.h"
 #include "store/Error.h"
@@ -73,46 +74,70 @@ qint64 MigrationCounts::of(const QString& table) const {
     return 0;
 }
 
-MigrationCounts migrateToServer(Connection& source, const QString& address,
-                                const MigrationProgress& progress) {
-    if (fileFormat(source) != kCurrentFormat)
-        throw Error(
-            QString("数据库文件“%1”是旧格式（%2），请先用本程序或 veyra-newdb 把它升级到格式 %3 后再迁移")
-                .arg(source.path())
-                .arg(fileFormat(source))
-                .arg(kCurrentFormat));
-    // One state of the file for every table.
-    source.execute("BEGIN");
-    struct End {
-        Connection& c;
-        ~End() {
-            try {
-                c.rollback();
-            } catch (const std::exception& e) {
-                // The read-only snapshot ends with the connection anyway.
-                std::fprintf(stderr, "veyra: ending the migration's read: %s\n", e.what());
-            }
-        }
-    } end{source};
-    QStringList missing;
-    for (const ServerTable& table : serverTables())
-        if (source
-                .scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
-                        {table.name})
-                .toInt() == 0)
-            missing.append(table.name);
-    if (!missing.isEmpty())
-        throw Error(QString("“%1”不是完整的工作数据库（缺少数据表 %2），不能迁移。服务器上没有建立任何内容。")
-                        .arg(source.path(), missing.join("、")));
-    const QStringList twins = keyTwins(source);
-    if (!twins.isEmpty())
-        throw Error("以下号码只有字母大小写不同，服务器登记库要求它们不重复：\r" + twins.join("\r") +
-                    "\r请先在“查询编辑”中修改或删除重复的单位或人员，再迁移。服务器上没有建立任何内容。");
+namespace {
 
-    ServerConnection server;
-    server.connect(address);
-    ServerTransaction t(server);
-    createServerSchema(server);
+// Checks a working database as the source of a whole register and holds one
+// state of it (a read transaction) for as long as the returned guard lives.
+// A refusal names the work (`verb`: 迁移, 恢复) and ends with `nothingDone`:
+// what did not happen on the server.
+class SourceSnapshot {
+  public:
+    SourceSnapshot(Connection& source, const QString& verb, const QString& nothingDone) : source_(source) {
+        if (fileFormat(source) != kCurrentFormat)
+            throw Error(
+                QString("数据库文件“%1”是旧格式（%2），请先用本程序或 veyra-newdb 把它升级到格式 %3 后再%4。")
+                    .arg(source.path())
+                    .arg(fileFormat(source))
+                    .arg(kCurrentFormat)
+                    .arg(verb) +
+                nothingDone);
+        source.execute("BEGIN");
+        try {
+            QStringList missing;
+            for (const ServerTable& table : serverTables())
+                if (source
+                        .scalar(
+                            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE "
+                            "NOCASE",
+                            {table.name})
+                        .toInt() == 0)
+                    missing.append(table.name);
+            if (!missing.isEmpty())
+                throw Error(QString("“%1”不是完整的工作数据库（缺少数据表 %2），不能%3。")
+                                .arg(source.path(), missing.join("、"), verb) +
+                            nothingDone);
+            const QStringList twins = keyTwins(source);
+            if (!twins.isEmpty())
+                throw Error("以下号码只有字母大小写不同，服务器登记库要求它们不重复：\r" + twins.join("\r") +
+                            "\r请先在“查询编辑”中修改或删除重复的单位或人员，再" + verb + "。" + nothingDone);
+        } catch (const Error&) {
+            end();
+            throw;
+        }
+    }
+    ~SourceSnapshot() { end(); }
+    SourceSnapshot(const SourceSnapshot&) = delete;
+    SourceSnapshot& operator=(const SourceSnapshot&) = delete;
+
+  private:
+    void end() {
+        if (ended_) return;
+        ended_ = true;
+        try {
+            source_.rollback();
+        } catch (const std::exception& e) {
+            // The read-only snapshot ends with the connection anyway.
+            std::fprintf(stderr, "veyra: ending the read of %s: %s\n", qPrintable(source_.path()), e.what());
+        }
+    }
+    Connection& source_;
+    bool ended_ = false;
+};
+
+// Every row of every register and code table of the source into the
+// server's empty tables, in the open server transaction, with the serial
+// counters after them.
+MigrationCounts copyRows(Connection& source, ServerConnection& server, const MigrationProgress& progress) {
     MigrationCounts counts;
     for (const ServerTable& table : serverTables()) {
         const QStringList cols = table.columnNames();
@@ -151,6 +176,36 @@ MigrationCounts migrateToServer(Connection& source, const QString& address,
         if (progress) progress(table.name, total, total);
         counts.rows.append({table.name, copied});
     }
+    return counts;
+}
+
+}  // namespace
+
+MigrationCounts migrateToServer(Connection& source, const QString& address,
+                                const MigrationProgress& progress) {
+    SourceSnapshot snapshot(source, "迁移", "服务器上没有建立任何内容。");
+    ServerConnection server;
+    server.connect(address);
+    ServerTransaction t(server);
+    createServerSchema(server);
+    const MigrationCounts counts = copyRows(source, server, progress);
+    t.commit();
+    return counts;
+}
+
+MigrationCounts restoreServerRegister(Connection& source, const QString& address,
+                                      const MigrationProgress& progress) {
+    SourceSnapshot snapshot(source, "恢复", "服务器登记库未作任何改动。");
+    ServerConnection server;
+    server.open(address);
+    ServerTransaction t(server);
+    // No desk reads or writes a half-restored register: every table is held
+    // until the commit (a desk's save waits, or ends in the lock timeout in words).
+    QStringList tables;
+    for (const ServerTable& table : serverTables()) tables.append(serverIdentifier(table.name));
+    server.execute("LOCK TABLE " + tables.join(", ") + " IN ACCESS EXCLUSIVE MODE");
+    server.execute("TRUNCATE " + tables.join(", ") + " RESTART IDENTITY");
+    const MigrationCounts counts = copyRows(source, server, progress);
     t.commit();
     return counts;
 }
@@ -209,6 +264,11 @@ MigrationCounts migrateFromServer(const QString& address, const QString& path,
     });
     read.rollback();
     return counts;
+}
+
+QString backupServerRegister(const QString& address, const QString& dir, const MigrationProgress& progress) {
+    return makeBackupBy(dir, BackupReason::Manual,
+                        [&](const QString& path) { migrateFromServer(address, path, progress); });
 }
 
 }  // namespace store

@@ -34,4 +34,19 @@ MigrationCounts migrateToServer(Connection& source, const QString& address,
 MigrationCounts migrateFromServer(const QString& address, const QString& path,
                                   const MigrationProgress& progress = {});
 
+// Loads a whole register from a working database into the server register
+// at `address`, replacing every row it holds (register tables, operators,
+// code tables and serial counters), in one server transaction that holds
+// every table until its commit: all of the file or nothing of it. The file
+// is checked as for a migration first; nothing changes when it is refused.
+MigrationCounts restoreServerRegister(Connection& source, const QString& address,
+                                      const MigrationProgress& progress = {});
+
+// The whole server register at `address`, operators and code tables
+// included, as a working database in the backup directory `dir`, named as
+// every backup is (reason Manual); a single desk can open it, and
+// restoreServerRegister loads it back. Returns its path.
+QString backupServerRegister(const QString& address, const QString& dir,
+                             const MigrationProgress& progress = {});
+
 }  // namespace store

@@ -2,11 +2,13 @@
 // for row equal after a round trip, all or nothing, refused in words.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 #include "ServerFixture.h"
 #include "platform/RegisterLock.h"
+#include "store/Backup.h"
 #include "store/Connection.h"
 #include "store/DatabaseFactory.h"
 #include "store/Error.h"
@@ -305,6 +307,153 @@ TEST_F(ServerMigrationTest, TheCommandLineMigratesBothWaysAndSaysWhatItMoved) {
     EXPECT_EQ(run({"migrate", "--from", work.database()}, &out, &err), 64);
     // The commands of one file do not take a server yet.
     EXPECT_EQ(run({"export", "--from", db.address()}, &out, &err), 1);
+}
+
+// The whole register as a backup of the working database's format, and back
+// over a register that changed meanwhile: every row, value and counter as
+// it was when the backup was made.
+TEST_F(ServerMigrationTest, ABackupRestoredGivesTheRegisterBackAsItWas) {
+    store::Connection source;
+    source.open(work.database());
+    fill(source);
+    store::migrateToServer(source, db.address());
+    const QString dir = work.file("backups");
+    const QString path = store::backupServerRegister(db.address(), dir);
+    const QList<store::BackupInfo> list = store::listBackups(dir);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].path, QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(list[0].reason, store::BackupReason::Manual);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    EXPECT_NO_THROW(store::verifyBackup(path));
+    store::Connection backup;
+    backup.open(path, store::databasePassword(), store::Connection::Mode::ReadOnly);
+    EXPECT_EQ(everything(backup), everything(source));
+
+    ServerConnection desk;
+    desk.open(db.address());
+    desk.execute("INSERT INTO m_corporation (ssn) VALUES (?)", {QString("990000000001")});
+    desk.execute("DELETE FROM m_psnappointedhospital");
+    desk.execute("UPDATE m_person SET name = ?", {QString("改过")});
+    desk.execute("DELETE FROM d_nation");
+    const store::MigrationCounts restored = store::restoreServerRegister(backup, db.address());
+    EXPECT_EQ(restored.of("M_PERSON"), 5);
+    const QString back = work.file("back.mdb");
+    store::migrateFromServer(db.address(), back);
+    store::Connection copy;
+    copy.open(back);
+    EXPECT_EQ(everything(copy), everything(source));
+    // New rows go on after the backup's counter.
+    const qint64 last =
+        source.scalar("SELECT seq FROM sqlite_sequence WHERE name = 'M_CORPORATION'").toLongLong();
+    EXPECT_EQ(
+        desk.scalar("INSERT INTO m_corporation (ssn) VALUES (?) RETURNING corpsn", {QString("zz0000000001")})
+            .toLongLong(),
+        last + 1);
+}
+
+// A restore refused, failing half-way or cut off leaves the register as it
+// was; a backup that fails leaves no file.
+TEST_F(ServerMigrationTest, ARestoreOrBackupThatFailsChangesNothing) {
+    store::Connection source;
+    source.open(work.database());
+    fill(source);
+    store::migrateToServer(source, db.address());
+    const QString before = work.file("before.mdb");
+    store::migrateFromServer(db.address(), before);
+    const auto unchanged = [&] {
+        const QString now = work.file("now.mdb");
+        QFile::remove(now);
+        store::migrateFromServer(db.address(), now);
+        store::Connection a, b;
+        a.open(before);
+        b.open(now);
+        return everything(a) == everything(b);
+    };
+
+    // A working database of the earlier format.
+    store::Connection old;
+    old.open(testing_support::copyFixture("format1/Enterprise.mdb", work.path(), "old.mdb"));
+    try {
+        store::restoreServerRegister(old, db.address());
+        FAIL() << "an old register restored";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains("服务器登记库未作任何改动")) << e.text().toStdString();
+    }
+    EXPECT_TRUE(unchanged());
+
+    // A value the server refuses, after the employers went in.
+    store::Connection bad;
+    bad.open(work.database());
+    bad.execute("UPDATE M_PERSON SET BIRTH = '0000-01-01' WHERE PSNSN = 4");
+    EXPECT_THROW(store::restoreServerRegister(bad, db.address()), Error);
+    EXPECT_TRUE(unchanged());
+    bad.execute("UPDATE M_PERSON SET BIRTH = NULL WHERE PSNSN = 4");
+
+    // The server ends the restore's session while the persons go in.
+    ServerConnection admin;
+    admin.connect(db.address());
+    int killed = 0;
+    const auto killer = [&](const QString& table, qint64, qint64) {
+        if (table != "M_PERSON" || killed++) return;
+        admin.execute(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ? AND pid <> "
+            "pg_backend_pid()",
+            {db.name()});
+    };
+    EXPECT_THROW(store::restoreServerRegister(bad, db.address(), killer), Error);
+    EXPECT_EQ(killed, 1);
+    EXPECT_TRUE(unchanged());
+
+    // Into a database that holds no register.
+    testing_support::ServerDatabase empty;
+    EXPECT_THROW(store::restoreServerRegister(bad, empty.address()), Error);
+    ServerConnection c;
+    c.connect(empty.address());
+    EXPECT_TRUE(store::serverDatabaseObjects(c).isEmpty());
+
+    // A backup cut off half-way: nothing in the backup directory.
+    const QString dir = work.file("backups");
+    killed = 0;
+    EXPECT_THROW(store::backupServerRegister(db.address(), dir, killer), Error);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(ServerMigrationTest, TheCommandLineBacksUpAndRestoresOnlyWhenToldYes) {
+    store::Connection source;
+    source.open(work.database());
+    fill(source);
+    store::migrateToServer(source, db.address());
+    const auto run = [](const QStringList& args, QString* out, QString* err) {
+        QProcess p;
+        p.start(VEYRA_TRANSFER_PROGRAM, args);
+        p.waitForFinished(120000);
+        *out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        *err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString out, err;
+    const QString dir = work.file("backups");
+    ASSERT_EQ(run({"backup", "--from", db.address(), "--into", dir}, &out, &err), 0) << err.toStdString();
+    const QList<store::BackupInfo> list = store::listBackups(dir);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_TRUE(out.contains(list[0].path)) << out.toStdString();
+
+    ServerConnection desk;
+    desk.open(db.address());
+    desk.execute("DELETE FROM m_person");
+    EXPECT_EQ(run({"restore", "--from", list[0].path, "--into", db.address()}, &out, &err), 1);
+    EXPECT_TRUE(err.contains("--yes")) << err.toStdString();
+    EXPECT_EQ(desk.scalar("SELECT count(*) FROM m_person").toLongLong(), 0);
+    ASSERT_EQ(run({"restore", "--from", list[0].path, "--into", db.address(), "--yes"}, &out, &err), 0)
+        << err.toStdString();
+    EXPECT_TRUE(out.contains("个人信息：5 条")) << out.toStdString();
+    EXPECT_EQ(desk.scalar("SELECT count(*) FROM m_person").toLongLong(), 5);
+
+    // A file that is not a backup, and calls that name no server.
+    EXPECT_EQ(run({"restore", "--from", dir, "--into", db.address(), "--yes"}, &out, &err), 1);
+    EXPECT_TRUE(err.contains("服务器登记库未作任何改动")) << err.toStdString();
+    EXPECT_EQ(run({"backup", "--from", work.database()}, &out, &err), 64);
+    EXPECT_EQ(run({"restore", "--from", list[0].path, "--into", work.database(), "--yes"}, &out, &err), 64);
 }
 
 }  // namespace
