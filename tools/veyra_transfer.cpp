@@ -37,7 +37,8 @@ void out(FILE* f, const QString& text) {
 const char* const kUsage =
     "用法：\n"
     "  veyra-transfer import FILE... [--into DB]   把报盘文件逐个导入工作库\n"
-    "  veyra-transfer export [--from DB] [--to FILE] 把工作库导出到报盘文件\n"
+    "  veyra-transfer export [--from DB|postgresql:连接参数] [--to FILE]\n"
+    "                                              把工作库或服务器登记库导出到报盘文件\n"
     "  veyra-transfer check FILE... [--into DB]    只检查报盘文件能否导入\n"
     "  veyra-transfer migrate --from DB --into postgresql:连接参数\n"
     "                                              把整个工作库迁移到服务器上的空数据库\n"
@@ -341,16 +342,20 @@ int main(int argc, char** argv) {
         return migrate(from, into);
     }
     QString db = QDir::current().absoluteFilePath(store::workingDatabaseFileName());
-    QString to;
+    QString to, server;
     QStringList files;
     bool named = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
         if ((a == "--into" || a == "--from") && hasValue && store::isServerAddress(args[i + 1])) {
-            out(stderr,
-                "导入、导出和检查还不能直接使用服务器登记库；服务器登记库可以用 migrate 命令复制成工作库");
-            return Refused;
+            if (command != "export") {
+                out(stderr,
+                    "导入和检查还不能直接使用服务器登记库；服务器登记库可以用 migrate 命令复制成工作库");
+                return Refused;
+            }
+            server = args[++i];
+            named = true;
         } else if ((a == "--into" || a == "--from") && hasValue) {
             db = QFileInfo(args[++i]).absoluteFilePath();
             named = true;
@@ -366,12 +371,13 @@ int main(int argc, char** argv) {
     // this directory is not the office's register, so it is not used unasked.
     if (!named) {
         try {
-            const QString server = store::serverRegisterSetting();
-            if (!server.isEmpty()) {
-                out(stderr,
-                    QString("设置中的 Register 指向服务器登记库（%1），导入、导出和检查还不能直接使用它。"
-                            "要处理工作库文件，请用 --into 或 --from 指明它")
-                        .arg(server));
+            const QString setting = store::serverRegisterSetting();
+            if (!setting.isEmpty() && command == "export") {
+                server = setting;
+            } else if (!setting.isEmpty()) {
+                out(stderr, QString("设置中的 Register 指向服务器登记库（%1），导入和检查还不能直接使用它。"
+                                    "要处理工作库文件，请用 --into 指明它")
+                                .arg(setting));
                 return Refused;
             }
         } catch (const store::Error& e) {
@@ -416,6 +422,13 @@ int main(int argc, char** argv) {
             if (r == exchange::CommandResult::RolledBack) out(stderr, commands.errorText());
             status = qMax(status, exitFor(r));
         }
+    } else if (command == "export" && !server.isEmpty()) {
+        if (!files.isEmpty()) return usage();
+        // The template is the one of this directory, as for a working database here.
+        const exchange::CommandResult r = commands.exportFromServer(
+            server, to.isEmpty() ? exchange::exportPathForToday() : to, QDir::currentPath());
+        if (r == exchange::CommandResult::RolledBack) out(stderr, commands.errorText());
+        status = exitFor(r);
     } else if (command == "export") {
         if (!files.isEmpty()) return usage();
         if (QFileInfo(db).isFile()) {

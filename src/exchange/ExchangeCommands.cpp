@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <optional>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "store/DatabaseFactory.h"
 #include "store/ErrorText.h"
 #include "store/Format.h"
+#include "store/ServerMigration.h"
 
 namespace exchange {
 
@@ -303,11 +305,38 @@ CommandResult ExchangeCommands::checkFile(const QString& fromPath, const QString
     return CommandResult::RolledBack;
 }
 
-CommandResult ExchangeCommands::exportTo(const QString& workingDatabase, const QString& exportPath) {
+CommandResult ExchangeCommands::exportFromServer(const QString& address, const QString& exportPath,
+                                                 const QString& templateDir) {
     error_.clear();
     counts_ = {};
-    const QString templatePath =
-        QFileInfo(workingDatabase).absolutePath() + "/" + store::templateDatabaseFileName();
+    // Private to this process, and gone with the command.
+    QTemporaryDir copyDir(QDir(QDir::tempPath()).filePath("veyra-export-XXXXXX"));
+    const QString copy = copyDir.filePath(store::workingDatabaseFileName());
+    try {
+        if (!copyDir.isValid())
+            throw store::Error(QString("无法建立临时文件夹（%1）").arg(copyDir.errorString()));
+        store::migrateFromServer(address, copy);
+    } catch (const store::Error& e) {
+        error_ = QString("没有读到服务器登记库（%1）的内容，没有生成报盘文件：%2")
+                     .arg(address, store::errorText(e))
+                     .replace('\r', ' ');
+        observer_.message(error_);
+        return CommandResult::Refused;
+    }
+    const CommandResult r =
+        exportTo(copy, exportPath, QDir(templateDir).filePath(store::templateDatabaseFileName()));
+    // The copy goes with its folder: nothing may hold it open.
+    closeConnections();
+    return r;
+}
+
+CommandResult ExchangeCommands::exportTo(const QString& workingDatabase, const QString& exportPath,
+                                         const QString& templateFile) {
+    error_.clear();
+    counts_ = {};
+    const QString templatePath = !templateFile.isEmpty() ? templateFile
+                                                         : QFileInfo(workingDatabase).absolutePath() + "/" +
+                                                               store::templateDatabaseFileName();
     // Never copy over a file that a connection still has open.
     closeConnections();
     QDir().mkpath(QFileInfo(exportPath).absolutePath());

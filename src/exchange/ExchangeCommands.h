@@ -63,8 +63,15 @@ class ExchangeCommands {
     // rolled back at the end: Committed when an import would commit.
     CommandResult checkFile(const QString& from, const QString& workingDatabase);
     // Exports the working database into exportPath, made from the template
-    // beside the working database.
-    CommandResult exportTo(const QString& workingDatabase, const QString& exportPath);
+    // beside the working database, or from templatePath when one is given.
+    CommandResult exportTo(const QString& workingDatabase, const QString& exportPath,
+                           const QString& templatePath = {});
+    // Exports a server register: its rows as one state of the register, read
+    // into a private working database first, then exported as above from the
+    // template in templateDir. The file and the log are those of an export
+    // of a working database with the same rows.
+    CommandResult exportFromServer(const QString& address, const QString& exportPath,
+                                   const QString& templateDir);
 
     // The reason of the last refusal, rollback or log failure.
     const QString& errorText() const { return error_; }

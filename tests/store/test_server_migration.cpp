@@ -8,6 +8,7 @@
 
 #include "ServerFixture.h"
 #include "platform/RegisterLock.h"
+#include "platform/Settings.h"
 #include "store/Backup.h"
 #include "store/Connection.h"
 #include "store/DatabaseFactory.h"
@@ -454,6 +455,63 @@ TEST_F(ServerMigrationTest, TheCommandLineBacksUpAndRestoresOnlyWhenToldYes) {
     EXPECT_TRUE(err.contains("服务器登记库未作任何改动")) << err.toStdString();
     EXPECT_EQ(run({"backup", "--from", work.database()}, &out, &err), 64);
     EXPECT_EQ(run({"restore", "--from", list[0].path, "--into", work.database(), "--yes"}, &out, &err), 64);
+}
+
+// An export from the server register: the submission file and the log lines
+// of an export of a working database with the same rows, and nothing left
+// in the temporary folder.
+TEST_F(ServerMigrationTest, AnExportFromTheServerIsTheExportOfItsRows) {
+    store::Connection source;
+    source.open(work.database());
+    fill(source);
+    // Persons of a stored employer; institution rows of one person (the later ones skipped as duplicates).
+    source.executeScript(
+        "UPDATE M_PERSON SET SSN = (SELECT SSN FROM M_CORPORATION ORDER BY rowid LIMIT 1);"
+        "UPDATE M_PSNAPPOINTEDHOSPITAL SET IDCARD = (SELECT IDCARD FROM M_PERSON ORDER BY rowid LIMIT 1);");
+    store::migrateToServer(source, db.address());
+    source.close();
+    const QString config = work.file("config/Veyra"), tmp = work.file("tmp");
+    QDir().mkpath(config);
+    QDir().mkpath(tmp);
+    QFile::copy(platform::settingsFilePath(), config + "/Veyra.ini");
+    const auto run = [&](const QStringList& args, QString* out, QString* err) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", work.file("config"));
+        env.insert("TMPDIR", tmp);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work.path());
+        p.start(VEYRA_TRANSFER_PROGRAM, args);
+        p.waitForFinished(120000);
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString fileOut, serverOut, err;
+    const QString fromFile = work.file("from-file.mdb"), fromServer = work.file("from-server.mdb");
+    ASSERT_EQ(run({"export", "--from", work.database(), "--to", fromFile}, &fileOut, &err), 0)
+        << err.toStdString();
+    ASSERT_EQ(run({"export", "--from", db.address(), "--to", fromServer}, &serverOut, &err), 0)
+        << err.toStdString();
+    EXPECT_EQ(serverOut.replace(fromServer, fromFile).toStdString(), fileOut.toStdString());
+    EXPECT_TRUE(fileOut.contains("成功 ：4 条")) << fileOut.toStdString();
+    store::Connection a, b;
+    a.open(fromFile);
+    b.open(fromServer);
+    for (const char* t : {"M_CORPORATION", "M_PERSON", "M_PSNAPPOINTEDHOSPITAL"})
+        EXPECT_EQ(b.select(QString("SELECT * FROM %1 ORDER BY rowid").arg(t)),
+                  a.select(QString("SELECT * FROM %1 ORDER BY rowid").arg(t)))
+            << t;
+    EXPECT_EQ(b.select("SELECT key, value FROM veyra_meta ORDER BY key"),
+              a.select("SELECT key, value FROM veyra_meta ORDER BY key"));
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    // A server that cannot be read: refused in words, no file.
+    testing_support::ServerDatabase empty;
+    const QString none = work.file("none.mdb");
+    EXPECT_EQ(run({"export", "--from", empty.address(), "--to", none}, &serverOut, &err), 1);
+    EXPECT_TRUE(err.contains("没有生成报盘文件")) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(none));
 }
 
 }  // namespace
