@@ -36,10 +36,12 @@ void out(FILE* f, const QString& text) {
 
 const char* const kUsage =
     "用法：\n"
-    "  veyra-transfer import FILE... [--into DB]   把报盘文件逐个导入工作库\n"
+    "  veyra-transfer import FILE... [--into DB|postgresql:连接参数]\n"
+    "                                              把报盘文件逐个导入工作库或服务器登记库\n"
     "  veyra-transfer export [--from DB|postgresql:连接参数] [--to FILE]\n"
     "                                              把工作库或服务器登记库导出到报盘文件\n"
-    "  veyra-transfer check FILE... [--into DB]    只检查报盘文件能否导入\n"
+    "  veyra-transfer check FILE... [--into DB|postgresql:连接参数]\n"
+    "                                              只检查报盘文件能否导入\n"
     "  veyra-transfer migrate --from DB --into postgresql:连接参数\n"
     "                                              把整个工作库迁移到服务器上的空数据库\n"
     "  veyra-transfer migrate --from postgresql:连接参数 --into NEW.mdb\n"
@@ -273,6 +275,20 @@ int migrate(const QString& from, const QString& into) {
     return Ok;
 }
 
+// What a check found: whether the file can be imported, and its rows.
+void reportCheck(const QString& file, exchange::CommandResult r, const exchange::ExchangeCommands& commands) {
+    if (r == exchange::CommandResult::Committed) {
+        const exchange::TransferCounts& n = commands.counts();
+        out(stdout, QString("%1：可以导入；单位信息 %2 条，个人信息 %3 条，定点医疗机构信息 %4 条")
+                        .arg(file)
+                        .arg(n.employers)
+                        .arg(n.persons)
+                        .arg(commands.institutionRows()));
+    } else {
+        out(stderr, QString("%1：不能导入：%2").arg(file, commands.errorText()).replace('\r', '\n'));
+    }
+}
+
 int exitFor(exchange::CommandResult r) {
     switch (r) {
         case exchange::CommandResult::Committed:
@@ -349,11 +365,6 @@ int main(int argc, char** argv) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
         if ((a == "--into" || a == "--from") && hasValue && store::isServerAddress(args[i + 1])) {
-            if (command != "export") {
-                out(stderr,
-                    "导入和检查还不能直接使用服务器登记库；服务器登记库可以用 migrate 命令复制成工作库");
-                return Refused;
-            }
             server = args[++i];
             named = true;
         } else if ((a == "--into" || a == "--from") && hasValue) {
@@ -371,15 +382,8 @@ int main(int argc, char** argv) {
     // this directory is not the office's register, so it is not used unasked.
     if (!named) {
         try {
-            const QString setting = store::serverRegisterSetting();
-            if (!setting.isEmpty() && command == "export") {
-                server = setting;
-            } else if (!setting.isEmpty()) {
-                out(stderr, QString("设置中的 Register 指向服务器登记库（%1），导入和检查还不能直接使用它。"
-                                    "要处理工作库文件，请用 --into 指明它")
-                                .arg(setting));
-                return Refused;
-            }
+            // The office's register: the working database here is not used unasked.
+            server = store::serverRegisterSetting();
         } catch (const store::Error& e) {
             out(stderr, e.text());
             return Refused;
@@ -398,7 +402,33 @@ int main(int argc, char** argv) {
     // No window may be running to make the day's backup: this program makes it.
     commands.setDailyBackup(true);
     int status = Ok;
-    if (command == "import") {
+    if ((command == "import" || command == "check") && !server.isEmpty()) {
+        if (files.isEmpty() || !to.isEmpty()) return usage();
+        const bool checkOnly = command == "check";
+        for (const QString& f : files) {
+            QString notPlain;
+            if (QFileInfo::exists(f) && !platform::isPlainFile(f, &notPlain, true)) {
+                out(stderr, QString("%1：无法读取报盘文件（%2）").arg(f, notPlain));
+                status = qMax(status, int(Refused));
+                continue;
+            }
+            if (!QFileInfo(f).isFile()) {
+                out(stderr, "请选择数据源文件：" + f);
+                status = qMax(status, int(Refused));
+                continue;
+            }
+            const exchange::CommandResult r =
+                commands.importIntoServer(QFileInfo(f).absoluteFilePath(), server, checkOnly);
+            if (checkOnly) {
+                console.clearLine();
+                reportCheck(f, r, commands);
+                status = qMax(status, r == exchange::CommandResult::Committed ? int(Ok) : int(Refused));
+                continue;
+            }
+            if (r == exchange::CommandResult::RolledBack) out(stderr, commands.errorText());
+            status = qMax(status, exitFor(r));
+        }
+    } else if (command == "import") {
         if (files.isEmpty() || !to.isEmpty()) return usage();
         // One command, one backup: the register as it was before the first file.
         commands.beginImport();
@@ -454,17 +484,8 @@ int main(int argc, char** argv) {
             // (rolled back): what the import would say, without importing.
             const exchange::CommandResult r = commands.checkFile(QFileInfo(f).absoluteFilePath(), db);
             console.clearLine();
-            if (r == exchange::CommandResult::Committed) {
-                const exchange::TransferCounts& n = commands.counts();
-                out(stdout, QString("%1：可以导入；单位信息 %2 条，个人信息 %3 条，定点医疗机构信息 %4 条")
-                                .arg(f)
-                                .arg(n.employers)
-                                .arg(n.persons)
-                                .arg(commands.institutionRows()));
-            } else {
-                out(stderr, QString("%1：不能导入：%2").arg(f, commands.errorText()).replace('\r', '\n'));
-                status = qMax(status, int(Refused));
-            }
+            reportCheck(f, r, commands);
+            if (r != exchange::CommandResult::Committed) status = qMax(status, int(Refused));
         }
     } else {
         return usage();

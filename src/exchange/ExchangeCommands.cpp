@@ -11,13 +11,17 @@
 
 #include "exchange/ImportBackup.h"
 #include "exchange/Paths.h"
+#include "exchange/RowsChecksum.h"
+#include "exchange/ServerTransfer.h"
 #include "exchange/TransferLog.h"
 #include "platform/Files.h"
 #include "store/Backup.h"
 #include "store/DatabaseFactory.h"
 #include "store/ErrorText.h"
 #include "store/Format.h"
+#include "store/ServerConnection.h"
 #include "store/ServerMigration.h"
+#include "store/ServerRegister.h"
 
 namespace exchange {
 
@@ -66,6 +70,11 @@ CommandResult ExchangeCommands::transfer(sqlite3* source, bool exporting,
     // The rows of a submission file are checked as the transfer reads them.
     if (!exporting && !submission.recordedChecksum().isEmpty())
         t.setSourceCheck([this](const QString& rows) { submission.verifyRows(rows); });
+    return transfer(t, publish, dryRun);
+}
+
+CommandResult ExchangeCommands::transfer(TransferRun& t, const std::function<QString()>& publish,
+                                         bool dryRun) {
     // The day's log file is written as the lines arrive, and takes its place
     // once the transfer has committed.
     const QString logPath = transferLogPath();
@@ -295,6 +304,10 @@ CommandResult ExchangeCommands::checkFile(const QString& fromPath, const QString
     // The rows are checked against their checksum as they are read.
     if (!submission.recordedChecksum().isEmpty())
         t.setSourceCheck([this](const QString& rows) { submission.verifyRows(rows); });
+    return checkOutcome(t);
+}
+
+CommandResult ExchangeCommands::checkOutcome(TransferRun& t) {
     const bool ok = t.run();
     counts_ = t.counts();
     closeConnections();
@@ -303,6 +316,63 @@ CommandResult ExchangeCommands::checkFile(const QString& fromPath, const QString
     if (t.refused()) return CommandResult::Refused;
     if (!t.failedAt().isEmpty()) error_ = t.failedAt() + "：" + error_;
     return CommandResult::RolledBack;
+}
+
+namespace {
+// The register tables with the columns a server register holds.
+QList<TableShape> serverShapes() {
+    QList<TableShape> shapes;
+    for (const QString& name : registerTables())
+        for (const store::ServerTable& t : store::serverTables())
+            if (t.name.compare(name, Qt::CaseInsensitive) == 0) shapes.append({name, t.columnNames()});
+    return shapes;
+}
+}  // namespace
+
+CommandResult ExchangeCommands::importIntoServer(const QString& fromPath, const QString& address,
+                                                 bool checkOnly) {
+    error_.clear();
+    counts_ = {};
+    if (!checkOnly) append({dashLine(), "开始向本地库导入数据...."});
+    closeConnections();
+    store::ServerConnection server;
+    try {
+        server.open(address);
+        // The rows are checked against their checksum before the register is locked.
+        submission.open(
+            fromPath, serverShapes(),
+            [this](const QString& stage, qint64 done, qint64 total) {
+                observer_.checking(stage, done, total);
+            },
+            SubmissionFile::Rows::CheckNow);
+    } catch (const store::Error& e) {
+        closeConnections();
+        const auto* r = dynamic_cast<const Refusal*>(&e);
+        if (r && !r->detail().isEmpty()) observer_.detail(r->detail());
+        if (checkOnly) {
+            error_ = store::errorText(e);
+            return CommandResult::Refused;
+        }
+        error_ = store::errorLine(e);
+        observer_.message(store::errorText(e));
+        using Kind = Refusal::Kind;
+        if (r && (r->kind() == Kind::MissingTable || r->kind() == Kind::NotATable ||
+                  r->kind() == Kind::ColumnsDiffer))
+            append({"操作完毕！", dashLine()});
+        return CommandResult::Refused;
+    }
+    if (checkOnly) {
+        institutionRows_ = 0;
+        Quiet quiet(observer_, institutionRows_);
+        ServerTransfer t(submission.handle(), server, quiet);
+        t.setDryRun(true);
+        return checkOutcome(t);
+    }
+    ServerTransfer t(submission.handle(), server, observer_, &log_);
+    const CommandResult r = transfer(t, {}, false);
+    closeConnections();
+    if (r == CommandResult::Committed || r == CommandResult::RolledBack) append({"操作完毕！", dashLine()});
+    return r;
 }
 
 CommandResult ExchangeCommands::exportFromServer(const QString& address, const QString& exportPath,

@@ -62,6 +62,11 @@ class ExchangeCommands {
     // The file checks and then every row through the import's own rules,
     // rolled back at the end: Committed when an import would commit.
     CommandResult checkFile(const QString& from, const QString& workingDatabase);
+    // Imports a submission file into a shared register on a server, by the
+    // same rules and with the same log lines, in one server transaction
+    // (no backup: the server's own are the office's). checkOnly: the file
+    // checks and every row through the rules, rolled back, as checkFile.
+    CommandResult importIntoServer(const QString& from, const QString& address, bool checkOnly = false);
     // Exports the working database into exportPath, made from the template
     // beside the working database, or from templatePath when one is given.
     CommandResult exportTo(const QString& workingDatabase, const QString& exportPath,
@@ -92,6 +97,10 @@ class ExchangeCommands {
     // text it returns is a failure of the command.
     CommandResult transfer(sqlite3* source, bool exporting, const std::function<QString()>& publish = {},
                            bool dryRun = false);
+    // A check's transfer, run: its outcome and error.
+    CommandResult checkOutcome(TransferRun& t);
+    // Runs a transfer and writes the day's log around it.
+    CommandResult transfer(TransferRun& t, const std::function<QString()>& publish, bool dryRun);
     bool claimRegister(const QString& workingDatabase);
     // Opens `to` on the working database, upgrading an older one (after its
     // backup) and reporting what the upgrade found. Throws store::Error.

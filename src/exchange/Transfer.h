@@ -56,18 +56,37 @@ bool countsAny(store::Connection& target, const char* checkSql, const QString& k
 
 class RowsHasher;
 
+// One run of an import or export, whatever its target: what the commands
+// that write the log need of it.
+class TransferRun {
+  public:
+    virtual ~TransferRun() = default;
+    // False when it failed and was rolled back (no statistics then).
+    virtual bool run() = 0;
+    virtual const TransferCounts& counts() const = 0;
+    // The reason of the last failure: its text, and the error itself (with
+    // the engine's code) for the operator's message.
+    virtual const QString& errorText() const = 0;
+    virtual const std::optional<store::Error>& failure() const = 0;
+    // Where the last failure happened: the table and the source row
+    // ("个人信息第 3 条"); empty when it was not at a row.
+    virtual QString failedAt() const = 0;
+    // The source check refused the file.
+    virtual bool refused() const = 0;
+};
+
 // Moves every row of the three registers from source to target, table by
 // table: a row whose key the target already holds (rows stored earlier in
 // the same run included) is skipped with two log lines, every other row is
 // copied by column position with its serial references re-derived from the
 // target. One transaction on the target: all rows or none.
-class Transfer {
+class Transfer : public TransferRun {
   public:
     // The log lines go to log (nowhere without one: the observer still
     // hears how many there were).
     Transfer(sqlite3* source, store::Connection& target, TransferObserver& observer,
              TransferLog* log = nullptr);
-    ~Transfer();
+    ~Transfer() override;
 
     // An export records the checksum of the rows it wrote in the target's
     // veyra_meta, inside the same transaction: computed from the rows as they
@@ -95,18 +114,13 @@ class Transfer {
 
     // Runs the transfer; false when it failed and was rolled back (no
     // statistics then). The statistics lines follow a commit.
-    bool run();
+    bool run() override;
 
-    const TransferCounts& counts() const { return counts_; }
-    // The reason of the last failure: its text, and the error itself (with
-    // the engine's code) for the operator's message.
-    const QString& errorText() const { return error_; }
-    const std::optional<store::Error>& failure() const { return failure_; }
-    // Where the last failure happened: the table and the source row
-    // ("个人信息第 3 条"); empty when it was not at a row.
-    QString failedAt() const;
-    // The source check refused the file.
-    bool refused() const { return refused_; }
+    const TransferCounts& counts() const override { return counts_; }
+    const QString& errorText() const override { return error_; }
+    const std::optional<store::Error>& failure() const override { return failure_; }
+    QString failedAt() const override;
+    bool refused() const override { return refused_; }
 
   private:
     struct TablePlan;
