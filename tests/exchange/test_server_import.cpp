@@ -4,12 +4,15 @@
 // connection is cut.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "ExchangeFixture.h"
 #include "exchange/ExchangeCommands.h"
 #include "exchange/Paths.h"
 #include "exchange/TransferLog.h"
+#include "platform/Settings.h"
 #include "store/Connection.h"
 #include "store/DatabaseFactory.h"
 #include "store/ServerConnection.h"
@@ -191,6 +194,44 @@ TEST_F(ServerImport, AFailedOrCutOffImportLeavesTheRegisterAsItWas) {
     EXPECT_EQ(serverResult, exchange::CommandResult::RolledBack);
     EXPECT_TRUE(error.contains("连接中断")) << error.toStdString();
     EXPECT_EQ(serverRows(), before);
+}
+
+// veyra-transfer into the server register: named, or by the Register
+// setting; a check first, then the import, with the statistics it prints
+// for a working database.
+TEST_F(ServerImport, TheCommandLineImportsIntoTheRegisterTheSettingNames) {
+    const QString file = submission();
+    const auto run = [&](const QStringList& args, QString* out, QString* err) {
+        const QString config = work.file("config/Veyra");
+        QDir().mkpath(config);
+        QFile::remove(config + "/Veyra.ini");
+        QFile::copy(platform::settingsFilePath(), config + "/Veyra.ini");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", work.file("config"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work.path());
+        p.start(VEYRA_TRANSFER_PROGRAM, args);
+        p.waitForFinished(120000);
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    const QStringList before = serverRows();
+    QString out, err;
+    ASSERT_EQ(run({"check", file, "--into", db.address()}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("可以导入；单位信息 2 条，个人信息 3 条，定点医疗机构信息 2 条"))
+        << out.toStdString();
+    EXPECT_EQ(serverRows(), before);
+
+    ASSERT_TRUE(platform::writeSetting("Register", db.address()));
+    ASSERT_EQ(run({"import", file}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("成功 ：1 条")) << out.toStdString();
+    EXPECT_NE(serverRows(), before);
+    // The working database in the directory is not touched.
+    store::Connection c;
+    c.open(work.database());
+    EXPECT_EQ(c.scalar("SELECT count(*) FROM M_CORPORATION").toInt(), 1);
 }
 
 }  // namespace
