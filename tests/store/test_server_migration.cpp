@@ -306,8 +306,6 @@ TEST_F(ServerMigrationTest, TheCommandLineMigratesBothWaysAndSaysWhatItMoved) {
     EXPECT_EQ(run({"migrate", "--from", work.database(), "--into", back}, &out, &err), 64);
     EXPECT_EQ(run({"migrate", "--from", db.address(), "--into", db.address()}, &out, &err), 64);
     EXPECT_EQ(run({"migrate", "--from", work.database()}, &out, &err), 64);
-    // The commands of one file do not take a server yet.
-    EXPECT_EQ(run({"export", "--from", db.address()}, &out, &err), 1);
 }
 
 // The whole register as a backup of the working database's format, and back
