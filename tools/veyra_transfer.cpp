@@ -275,6 +275,20 @@ int migrate(const QString& from, const QString& into) {
     return Ok;
 }
 
+// A submission file that can be read without waiting; otherwise says why.
+bool submissionReadable(const QString& f) {
+    QString notPlain;
+    if (QFileInfo::exists(f) && !platform::isPlainFile(f, &notPlain, true)) {
+        out(stderr, QString("%1：无法读取报盘文件（%2）").arg(f, notPlain));
+        return false;
+    }
+    if (!QFileInfo(f).isFile()) {
+        out(stderr, "请选择数据源文件：" + f);
+        return false;
+    }
+    return true;
+}
+
 // What a check found: whether the file can be imported, and its rows.
 void reportCheck(const QString& file, exchange::CommandResult r, const exchange::ExchangeCommands& commands) {
     if (r == exchange::CommandResult::Committed) {
@@ -406,14 +420,7 @@ int main(int argc, char** argv) {
         if (files.isEmpty() || !to.isEmpty()) return usage();
         const bool checkOnly = command == "check";
         for (const QString& f : files) {
-            QString notPlain;
-            if (QFileInfo::exists(f) && !platform::isPlainFile(f, &notPlain, true)) {
-                out(stderr, QString("%1：无法读取报盘文件（%2）").arg(f, notPlain));
-                status = qMax(status, int(Refused));
-                continue;
-            }
-            if (!QFileInfo(f).isFile()) {
-                out(stderr, "请选择数据源文件：" + f);
+            if (!submissionReadable(f)) {
                 status = qMax(status, int(Refused));
                 continue;
             }
@@ -437,14 +444,7 @@ int main(int argc, char** argv) {
             ~End() { c.endImport(); }
         } end{commands};
         for (const QString& f : files) {
-            QString notPlain;
-            if (QFileInfo::exists(f) && !platform::isPlainFile(f, &notPlain, true)) {
-                out(stderr, QString("%1：无法读取报盘文件（%2）").arg(f, notPlain));
-                status = qMax(status, int(Refused));
-                continue;
-            }
-            if (!QFileInfo(f).isFile()) {
-                out(stderr, "请选择数据源文件：" + f);
+            if (!submissionReadable(f)) {
                 status = qMax(status, int(Refused));
                 continue;
             }

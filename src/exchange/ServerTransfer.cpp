@@ -105,11 +105,7 @@ void ServerTransfer::flush() {
 }
 
 QString ServerTransfer::failedAt() const {
-    if (atRow_ <= 0) return {};
-    const char* name = atTable_ == Register::Employers ? "单位信息"
-                       : atTable_ == Register::Persons ? "个人信息"
-                                                       : "定点医疗机构信息";
-    return QString("%1第 %2 条").arg(QString::fromUtf8(name)).arg(atRow_);
+    return rowPlace(atTable_, atRow_);
 }
 
 void ServerTransfer::transferTable(const Plan& plan, Keys& keys) {
@@ -208,36 +204,18 @@ bool ServerTransfer::run() {
     error_.clear();
     failure_.reset();
     pending_.clear();
-    const Plan employers{Register::Employers,
-                         "M_CORPORATION",
-                         1,
-                         -1,
-                         -1,
-                         {},
-                         "本条企业信息重复，其社保登记证号码为：",
-                         "取消本条企业信息导入。",
-                         &counts_.employers,
-                         &counts_.employersSkipped};
-    const Plan persons{Register::Persons,
-                       "M_PERSON",
-                       2,
-                       1,
-                       41,
-                       "本地库中没有社保登记证号码为“%1”的单位",
-                       "本条个人信息重复，其身份证号码为：",
-                       "取消本条个人信息导入。",
-                       &counts_.persons,
-                       &counts_.personsSkipped};
-    const Plan institutions{Register::Institutions,
-                            "M_PSNAPPOINTEDHOSPITAL",
-                            8,
-                            0,
-                            8,
-                            "本地库中没有身份证号码为“%1”的人员",
-                            "本条个人定点医疗机构信息重复，其人员身份证号码为：",
-                            "取消本条个人定点医疗机构选择信息导入。",
-                            nullptr,
-                            nullptr};
+    const auto plan = [](Register reg, const char* table, int keyPos, int serialPos, int lookupPos,
+                         int* total, int* skipped) {
+        const RegisterTexts& texts = registerTexts(reg);
+        return Plan{reg,          table, keyPos, serialPos, lookupPos, texts.notFound, texts.duplicate,
+                    texts.cancel, total, skipped};
+    };
+    const Plan employers =
+        plan(Register::Employers, "M_CORPORATION", 1, -1, -1, &counts_.employers, &counts_.employersSkipped);
+    const Plan persons =
+        plan(Register::Persons, "M_PERSON", 2, 1, 41, &counts_.persons, &counts_.personsSkipped);
+    const Plan institutions =
+        plan(Register::Institutions, "M_PSNAPPOINTEDHOSPITAL", 8, 0, 8, nullptr, nullptr);
     try {
         store::ServerTransaction tx(target_);
         // Other desks may read meanwhile, but store nothing the keys below
@@ -278,15 +256,7 @@ bool ServerTransfer::run() {
         flush();
         return false;
     }
-    const auto block = [this](const QString& title, int total, int skipped) {
-        log(QString());
-        log(title);
-        log(QString("总数 ：%1 条").arg(total));
-        log(QString("成功 ：%1 条").arg(total - skipped));
-        log(QString("失败 ：%1 条").arg(skipped));
-    };
-    block("单位信息导入统计", counts_.employers, counts_.employersSkipped);
-    block("个人信息导入统计", counts_.persons, counts_.personsSkipped);
+    for (const QString& line : statisticsLines(counts_)) log(line);
     flush();
     return true;
 }

@@ -25,6 +25,36 @@ const char* const kCheckMedDblAndPsnsn =
     "SELECT CASE WHEN EXISTS (SELECT 1 FROM M_PSNAPPOINTEDHOSPITAL WHERE M_PSNAPPOINTEDHOSPITAL.idcard = ?1) "
     "THEN 'duplicate' ELSE (select psnsn from m_person where idcard = ?2) END";
 
+const RegisterTexts& registerTexts(Register table) {
+    static const RegisterTexts employers{
+        "本条企业信息重复，其社保登记证号码为：", "取消本条企业信息导入。", {}};
+    static const RegisterTexts persons{"本条个人信息重复，其身份证号码为：", "取消本条个人信息导入。",
+                                       "本地库中没有社保登记证号码为“%1”的单位"};
+    static const RegisterTexts institutions{"本条个人定点医疗机构信息重复，其人员身份证号码为：",
+                                            "取消本条个人定点医疗机构选择信息导入。",
+                                            "本地库中没有身份证号码为“%1”的人员"};
+    return table == Register::Employers ? employers : table == Register::Persons ? persons : institutions;
+}
+
+QString rowPlace(Register table, int row) {
+    if (row <= 0) return {};
+    const char* name = table == Register::Employers ? "单位信息"
+                       : table == Register::Persons ? "个人信息"
+                                                    : "定点医疗机构信息";
+    return QString("%1第 %2 条").arg(QString::fromUtf8(name)).arg(row);
+}
+
+QStringList statisticsLines(const TransferCounts& counts) {
+    QStringList lines;
+    const auto block = [&lines](const QString& title, int total, int skipped) {
+        lines << QString() << title << QString("总数 ：%1 条").arg(total)
+              << QString("成功 ：%1 条").arg(total - skipped) << QString("失败 ：%1 条").arg(skipped);
+    };
+    block("单位信息导入统计", counts.employers, counts.employersSkipped);
+    block("个人信息导入统计", counts.persons, counts.personsSkipped);
+    return lines;
+}
+
 bool countsAny(store::Connection& target, const char* checkSql, const QString& key) {
     return target.scalar(QString::fromLatin1(checkSql), {key}).toLongLong() > 0;
 }
@@ -614,11 +644,7 @@ void Transfer::transferTable(const TablePlan& plan) {
 }
 
 QString Transfer::failedAt() const {
-    if (atRow_ <= 0) return {};
-    const char* name = atTable_ == Register::Employers ? "单位信息"
-                       : atTable_ == Register::Persons ? "个人信息"
-                                                       : "定点医疗机构信息";
-    return QString("%1第 %2 条").arg(QString::fromUtf8(name)).arg(atRow_);
+    return rowPlace(atTable_, atRow_);
 }
 
 QString Transfer::sourceChecksum() {
@@ -645,9 +671,9 @@ bool Transfer::run() {
                               -1,
                               nullptr,
                               nullptr,
-                              {},
-                              "本条企业信息重复，其社保登记证号码为：",
-                              "取消本条企业信息导入。",
+                              registerTexts(Register::Employers).notFound,
+                              registerTexts(Register::Employers).duplicate,
+                              registerTexts(Register::Employers).cancel,
                               &counts_.employers,
                               &counts_.employersSkipped};
     const TablePlan persons{Register::Persons,
@@ -658,9 +684,9 @@ bool Transfer::run() {
                             41,
                             kCorpsnBySSN,
                             nullptr,
-                            "本地库中没有社保登记证号码为“%1”的单位",
-                            "本条个人信息重复，其身份证号码为：",
-                            "取消本条个人信息导入。",
+                            registerTexts(Register::Persons).notFound,
+                            registerTexts(Register::Persons).duplicate,
+                            registerTexts(Register::Persons).cancel,
                             &counts_.persons,
                             &counts_.personsSkipped};
     const TablePlan institutions{Register::Institutions,
@@ -671,9 +697,9 @@ bool Transfer::run() {
                                  8,
                                  kPsnsnByIDcard,
                                  kCheckMedDblAndPsnsn,
-                                 "本地库中没有身份证号码为“%1”的人员",
-                                 "本条个人定点医疗机构信息重复，其人员身份证号码为：",
-                                 "取消本条个人定点医疗机构选择信息导入。",
+                                 registerTexts(Register::Institutions).notFound,
+                                 registerTexts(Register::Institutions).duplicate,
+                                 registerTexts(Register::Institutions).cancel,
                                  nullptr,
                                  nullptr};
     // A larger page cache keeps the growing indexes in memory for the length
@@ -759,15 +785,7 @@ bool Transfer::run() {
         flush();
         return false;
     }
-    const auto block = [this](const QString& title, int total, int skipped) {
-        log(QString());
-        log(title);
-        log(QString("总数 ：%1 条").arg(total));
-        log(QString("成功 ：%1 条").arg(total - skipped));
-        log(QString("失败 ：%1 条").arg(skipped));
-    };
-    block("单位信息导入统计", counts_.employers, counts_.employersSkipped);
-    block("个人信息导入统计", counts_.persons, counts_.personsSkipped);
+    for (const QString& line : statisticsLines(counts_)) log(line);
     flush();
     return true;
 }

@@ -51,6 +51,20 @@ extern const char* const kPsnsnByIDcard;
 // 'duplicate', the person's serial, or null when there is no such person.
 extern const char* const kCheckMedDblAndPsnsn;
 
+// The log's words for a table's rows: a row skipped as a duplicate (its
+// key follows) and its cancel line; the failure of a serial not found (%1:
+// the number looked up; empty for employers).
+struct RegisterTexts {
+    QString duplicate;
+    QString cancel;
+    QString notFound;
+};
+const RegisterTexts& registerTexts(Register table);
+// Where a failure happened: "个人信息第 3 条"; empty for row 0.
+QString rowPlace(Register table, int row);
+// The statistics lines that close a committed import.
+QStringList statisticsLines(const TransferCounts& counts);
+
 // True when the target holds a row with the key (one of the tests above).
 bool countsAny(store::Connection& target, const char* checkSql, const QString& key);
 

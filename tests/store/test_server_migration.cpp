@@ -104,6 +104,20 @@ void fill(store::Connection& c) {
     t.commit();
 }
 
+// Runs veyra-transfer to its end: its exit code, standard output and error.
+int runTransfer(const QStringList& args, QString* out, QString* err,
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                const QString& dir = QString()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!dir.isEmpty()) p.setWorkingDirectory(dir);
+    p.start(VEYRA_TRANSFER_PROGRAM, args);
+    p.waitForFinished(120000);
+    *out = QString::fromUtf8(p.readAllStandardOutput());
+    *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitCode();
+}
+
 class ServerMigrationTest : public ServerTest {
   protected:
     testing_support::WorkDir work;
@@ -264,12 +278,7 @@ TEST_F(ServerMigrationTest, TheCommandLineMigratesBothWaysAndSaysWhatItMoved) {
     fill(source);
     source.close();
     const auto run = [](const QStringList& args, QString* out, QString* err) {
-        QProcess p;
-        p.start(VEYRA_TRANSFER_PROGRAM, args);
-        p.waitForFinished(120000);
-        *out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        *err = QString::fromLocal8Bit(p.readAllStandardError());
-        return p.exitCode();
+        return runTransfer(args, out, err);
     };
     QString out, err;
     ASSERT_EQ(run({"migrate", "--from", work.database(), "--into", db.address()}, &out, &err), 0)
@@ -423,12 +432,7 @@ TEST_F(ServerMigrationTest, TheCommandLineBacksUpAndRestoresOnlyWhenToldYes) {
     fill(source);
     store::migrateToServer(source, db.address());
     const auto run = [](const QStringList& args, QString* out, QString* err) {
-        QProcess p;
-        p.start(VEYRA_TRANSFER_PROGRAM, args);
-        p.waitForFinished(120000);
-        *out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        *err = QString::fromLocal8Bit(p.readAllStandardError());
-        return p.exitCode();
+        return runTransfer(args, out, err);
     };
     QString out, err;
     const QString dir = work.file("backups");
@@ -472,18 +476,11 @@ TEST_F(ServerMigrationTest, AnExportFromTheServerIsTheExportOfItsRows) {
     QDir().mkpath(config);
     QDir().mkpath(tmp);
     QFile::copy(platform::settingsFilePath(), config + "/Veyra.ini");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", work.file("config"));
+    env.insert("TMPDIR", tmp);
     const auto run = [&](const QStringList& args, QString* out, QString* err) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", work.file("config"));
-        env.insert("TMPDIR", tmp);
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(work.path());
-        p.start(VEYRA_TRANSFER_PROGRAM, args);
-        p.waitForFinished(120000);
-        *out = QString::fromUtf8(p.readAllStandardOutput());
-        *err = QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode();
+        return runTransfer(args, out, err, env, work.path());
     };
     QString fileOut, serverOut, err;
     const QString fromFile = work.file("from-file.mdb"), fromServer = work.file("from-server.mdb");
