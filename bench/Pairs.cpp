@@ -37,6 +37,22 @@ double cpuMs(const rusage& u) {
 
 }  // namespace
 
+Sizes parseSizes(const QStringList& args) {
+    Sizes sizes;
+    QList<int> numbers;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == "--pairs" && i + 1 < args.size())
+            sizes.pairs = qMax(1, args[++i].toInt());
+        else
+            numbers.append(args[i].toInt());
+    }
+    if (numbers.size() == 2) {
+        sizes.employers = numbers[0];
+        sizes.persons = numbers[1];
+    }
+    return sizes;
+}
+
 double median(QVector<double> v) {
     if (v.isEmpty()) return 0;
     std::sort(v.begin(), v.end());

@@ -51,6 +51,14 @@ Pairs interleave(int rounds, const std::function<Run()>& floor, const std::funct
 
 double median(QVector<double> v);
 
+// The command line "[--pairs N] [employers persons]" of a benchmark.
+struct Sizes {
+    int pairs = 3;
+    int employers = 10000;
+    int persons = 100000;
+};
+Sizes parseSizes(const QStringList& args);
+
 // Megabytes, for printing.
 inline double mb(qint64 bytes) {
     return double(bytes) / (1024.0 * 1024.0);

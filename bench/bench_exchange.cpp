@@ -99,17 +99,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    int pairs = 3;
-    QList<int> numbers;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == "--pairs" && i + 1 < args.size())
-            pairs = qMax(1, args[++i].toInt());
-        else
-            numbers.append(args[i].toInt());
-    }
-    const int employers = numbers.size() == 2 ? numbers[0] : 10000;
-    const int persons = numbers.size() == 2 ? numbers[1] : 100000;
+    const bench::Sizes sizes = bench::parseSizes(app.arguments().mid(1));
+    const int pairs = sizes.pairs, employers = sizes.employers, persons = sizes.persons;
     QTemporaryDir dir;
     const QString scratch = dir.filePath("scratch");
     QDir().mkpath(scratch);

@@ -98,17 +98,8 @@ void setBasedImport(const QString& file, const QString& address) {
 int main(int argc, char** argv) {
     bench::enableUriFilenames();
     QCoreApplication app(argc, argv);
-    int pairs = 3;
-    QList<int> numbers;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == "--pairs" && i + 1 < args.size())
-            pairs = qMax(1, args[++i].toInt());
-        else
-            numbers.append(args[i].toInt());
-    }
-    const int employers = numbers.size() == 2 ? numbers[0] : 10000;
-    const int persons = numbers.size() == 2 ? numbers[1] : 100000;
+    const bench::Sizes sizes = bench::parseSizes(app.arguments().mid(1));
+    const int pairs = sizes.pairs, employers = sizes.employers, persons = sizes.persons;
     if (testing_support::testClusterConninfo().isEmpty()) {
         std::fprintf(stderr, "bench_server: %s\n", qPrintable(testing_support::noTestClusterText()));
         return 2;
